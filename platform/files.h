@@ -1,0 +1,38 @@
+// Files of the device: handheld paths ("\folder\name", backslashes) inside the device root folder on the host.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The host folder that the device's "\" stands for. Set once at start-up.
+void setDeviceRoot(const std::filesystem::path& root);
+const std::filesystem::path& deviceRoot();
+// The host path of a device path; nothing when it would leave the device root ("..", links) or is malformed.
+std::optional<std::filesystem::path> hostPath(std::u16string_view devicePath);
+
+struct File;
+File* openExisting(std::u16string_view devicePath);  // for reading; null when missing or in use
+File* createAlways(std::u16string_view devicePath);  // for writing, replacing any old file; null on failure
+bool readFile(File* file, void* buffer, std::uint32_t size, std::uint32_t& read);
+bool writeFile(File* file, const void* data, std::uint32_t size, std::uint32_t& written);
+void closeFile(File* file);
+bool deleteFile(std::u16string_view devicePath);
+
+struct FindData {
+    std::u16string name;  // without its folder
+};
+struct FindHandle;
+// Pattern: a folder and a name with `*` wildcards, e.g. "\Program Files\Quorble\mui.*.dll".
+FindHandle* findFirstFile(std::u16string_view pattern, FindData& out);  // null when nothing matches
+bool findNextFile(FindHandle* handle, FindData& out);
+void findClose(FindHandle* handle);
+
+// The native name of a language ("Deutsch" for 0x0407); false when the table has none.
+bool nativeLanguageName(std::uint32_t lcid, std::u16string& out);
+
+}  // namespace plat
