@@ -56,4 +56,9 @@ struct Dc {
 // call another while holding it.
 std::recursive_mutex& surfaceLock();
 
+// The 240 x 320 screen the compositor builds from the windows (and the navigation bar and menu bar).
+constexpr std::int32_t ScreenWidth = 240;
+constexpr std::int32_t ScreenHeight = 320;
+Bitmap& screenSurface();
+
 }  // namespace plat
