@@ -35,7 +35,8 @@ struct WaveCue {
 bool parseWave(std::span<const std::uint8_t> bytes, WaveCue& out);
 
 // Wiring done by the device at start-up: the clock that decides "still playing", and whether a real
-// audio device is opened (never in headless runs).
+// audio device is opened (never in headless runs). The clock is read under the voice's lock, so it must not call
+// back into sound; setting one forgets the playing cue, whose end was measured on the old clock.
 void setSoundClock(std::function<std::uint64_t()> deviceMs);
 bool openAudioOutput();
 void closeAudioOutput();

@@ -1,0 +1,13 @@
+// The sound library's side door to the host's audio device (SDL2), used by the voice.
+#pragma once
+
+#include "platform/sound.h"
+
+namespace plat::audio {
+
+// Replaces whatever the device still plays with `cue`; does nothing while no device is open.
+void playCue(const WaveCue& cue);
+// Silences the device at once; does nothing while no device is open.
+void silence();
+
+}  // namespace plat::audio
