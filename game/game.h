@@ -1,0 +1,239 @@
+// The one object that holds the whole state of the program, and the operations every folder performs on it.
+//
+// Library structure (one way at link time):
+//   quorble_game (game/*.cpp) links quorble_render (render/*.cpp), quorble_lang, quorble_store, quorble_board and
+//   the platform. The drawing operations below are members of Game but are defined in render/*.cpp. Those files
+//   include this header and may use ONLY what it defines inline (playSound, pauseUnlocked, appInstance, the
+//   constants), the render types, the board and the platform: never a Game member defined in game/*.cpp. The
+//   program links game before render, so a render call into game/*.cpp shows up as a link error instead of a
+//   hidden cycle. store/ and lang/ follow the same rule.
+//
+// Threads and the game lock:
+//   `gameLock` guards every field of the Game (the board included) against the two threads: the main thread
+//   (window procedures, timers, commands, dialogs) and the animation thread (tick loop).
+//   - The animation thread holds it for one whole tick: action, drawing, transition and popup ageing; never for
+//     the tick's pause.
+//   - The main thread holds it in every handler that reads or writes game state: stylus, paint, timers, commands,
+//     LoadMessage, the script driver's dump. It lets go while it waits: between the polls of a tap waiting for
+//     StateIdle, while the name dialog runs, and in the 200 ms pause after it.
+//   - Every drawing operation (the render members below: drawCell ... drawTitle, loadSprites excepted) is called
+//     WITH the lock held by the calling thread and never takes it. The only ones that pause, animateSwap (5 ms per
+//     frame) and levelStartWipe (10 ms per frame), pause through pauseUnlocked(), which lets the lock go around the
+//     sleep and takes it back, so the other thread can run between frames. Nothing else may sleep or wait for the
+//     other thread (sendMessage included) while holding the lock.
+//   - `hbmBoard` is drawn on only by the popup pass of drawBoardFrame (under the lock). animateSwap composes its
+//     frames on a scratch bitmap of its own, made and deleted inside the call, because the popup pass may run
+//     during the swap's pauses.
+//   - Start-up loads (loadSprites, ScoreBar::load, DigitFonts::load) run before the animation thread exists.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "board/board.h"
+#include "board/random.h"
+#include "platform/gfx.h"
+#include "platform/resources.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "render/cell_anim.h"
+#include "render/image_loader.h"
+#include "render/score_bar.h"
+#include "render/sprite.h"
+
+// The states of the tick loop; single bits, never combined.
+enum GameState : std::int32_t {
+    StateIdle = 1,
+    StatePopping = 2,
+    StateSettling = 4,
+    StateHint = 8,
+    StateRepaint = 16,
+    StateGameOver = 32,
+    StateLevelUp = 64,
+    StateScoreTable = 128,
+    StateTitle = 256,
+};
+
+// Timers of the game window.
+constexpr std::uintptr_t HintTimer = 1;
+constexpr std::uintptr_t NameEntryTimer = 11;
+constexpr std::uintptr_t ScreenCycleTimer = 22;
+constexpr std::uint32_t HintTimerMs = 10000;
+constexpr std::uint32_t NameEntryTimerMs = 500;
+constexpr std::uint32_t ScreenCycleTimerMs = 5000;
+
+// The WAVE resources of the sound cues.
+constexpr std::int32_t SoundTap = 111;
+constexpr std::int32_t SoundPop = 124;
+constexpr std::int32_t SoundNewGame = 125;
+constexpr std::int32_t SoundGameOver = 127;
+constexpr std::int32_t SoundLevelBase = 138;  // + (level - 1) mod 3
+constexpr std::int32_t SoundBigPop = 142;
+constexpr std::int32_t SoundSwap = 164;
+constexpr std::int32_t SoundSwapBack = 165;
+
+// Menu-bar commands the game itself uses.
+constexpr std::uint32_t CommandSound = 40006;  // the sound button
+constexpr std::uint32_t CommandRules = 40010;  // the rules button, hidden outside a game
+
+// Picture of the level being started: 143, 144, 145, 143, ...
+constexpr std::uint32_t ImageLevelBase = 143;
+
+constexpr std::int32_t BoardCells = 100;
+constexpr std::int32_t CellSize = 24;
+constexpr std::int32_t PopupCapacity = 10;
+constexpr std::int32_t TableSize = 10;
+constexpr std::int32_t NameLength = 32;  // a name slot: 31 characters and the zero
+
+// The program's own module (resources), stored by the entry function before anything else runs.
+inline plat::Module* appInstance = nullptr;
+
+// Points needed to finish `level` (1 for the first) in the given rule set.
+constexpr std::int32_t levelTargetFor(std::uint8_t extreme, std::int32_t level) {
+    if (extreme != 0) {
+        return 300 * level + 500;
+    }
+    return 50 * level + 150 < 400 ? 50 * level + 150 : 400;
+}
+
+class Game {
+public:
+    Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+    virtual ~Game();
+
+    // ---- Fields -------------------------------------------------------------------------------
+    plat::Window* hwndGame = nullptr;
+    plat::Window* hwndMenuBar = nullptr;
+    plat::Bitmap* hbmBoard = nullptr;           // 240 x 240 scratch surface of the popup pass
+    plat::Bitmap* hbmLevelPicture = nullptr;
+    plat::Bitmap* hbmTitleRightDown = nullptr;  // IMAGE 172
+    plat::Bitmap* hbmTitleLeftDown = nullptr;   // IMAGE 171
+    plat::Bitmap* hbmTitle = nullptr;           // IMAGE 147
+    BubbleSprite sprites[7];                    // index = cell value
+    Board board;
+    ScorePopup popups[PopupCapacity];
+    std::int32_t popupCount = 0;
+    std::int32_t colourCount = 5;
+    std::uint8_t animRunning = 0;
+    plat::Thread* hAnimThread = nullptr;
+    CellAnim cellAnim[BoardCells];              // column-major: col * 10 + row
+    std::int32_t state = StateTitle;
+    std::int32_t stateTick = 0;
+    std::int32_t pendingPoints = 0;
+    std::int32_t nextState = 0;
+    std::int32_t selCol = -1;
+    std::int32_t selRow = -1;
+    ScoreBar scoreBar;
+    std::int32_t levelTarget = 0;
+    std::int32_t levelPoints = 0;
+    std::int32_t totalPoints = 0;
+    std::int32_t level = 0;
+    std::uint8_t extremeMode = 0;
+    std::int32_t hintCol = 0;
+    std::int32_t hintRow = 0;
+    std::int32_t hintDx = 0;
+    std::int32_t hintDy = 0;
+    std::int32_t extremeScores[TableSize] = {};
+    char16_t extremeNames[TableSize][NameLength] = {};
+    std::int32_t classicScores[TableSize] = {};
+    char16_t classicNames[TableSize][NameLength] = {};
+    std::uint8_t soundOn = 1;
+    std::uint8_t rightButtonDown = 0;
+    std::uint8_t leftButtonDown = 0;
+    std::uint8_t gameOverHandled = 0;
+    std::int32_t languageId = 0;
+    std::int32_t languageIds[20] = {};
+
+    // ---- Beyond the shared record -------------------------------------------------------------
+    Random random;                 // the game's one generator; the board draws from it
+    std::mutex gameLock;           // see the top of this file
+    std::int32_t tickPause = 10;   // the loop's pause length, kept from tick to tick
+
+    // ---- Progression (game/progression.cpp) ------------------------------------------------------
+    void newGame();
+    void levelComplete();
+    void resumeGame();
+
+    // ---- Animation loop (game/animation.cpp) ---------------------------------------------------
+    void startAnimation();  // without the lock
+    void stopAnimation();   // without the lock: waits for the thread, then saves
+    std::uint32_t animationLoop();
+    // One tick without its pause: takes the lock, runs the state's action, draws, transitions, ages the
+    // popups; returns the pause in ms. The loop calls it; tests step the game with it.
+    std::int32_t tick();
+    void finishPop();
+    void settleStep();      // the sixth tick of a cell step in StateSettling
+    void hintBlinkStep();
+    bool hintAdvance();
+
+    // ---- Input (game/input.cpp): handlers take the lock themselves -------------------------------
+    plat::LResult onStylusDown(plat::LParam position);
+    plat::LResult onStylusMove(plat::LParam position);
+    plat::LResult onStylusUp(plat::LParam position);
+    plat::LResult onPaint();
+    void onTimer(std::uintptr_t id);
+    void commandNewGame();
+    // Called with the lock held.
+    void extremeTap(std::int32_t col, std::int32_t row);
+    void titleButtons(std::int32_t x, std::int32_t y, bool pressed);
+    void toggleTitleAndScores();
+
+    // ---- Game over (game/game_over.cpp) --------------------------------------------------------
+    void enterGameOver();   // animation thread, lock held
+    void recordScore();     // main thread, WITHOUT the lock: it takes it and lets it go around the dialog
+
+    // ---- Sound (game/sound.cpp) ----------------------------------------------------------------
+    void playSound(std::int32_t id) {
+        if (soundOn != 0) {
+            plat::playSoundResource(appInstance, static_cast<std::uint32_t>(id));
+        }
+    }
+    void toggleSound();     // lock held
+
+    // ---- Saved data (game/persistence.cpp over store/) -----------------------------------------
+    void loadAll();         // lock held
+    void saveAll();         // lock held
+
+    // ---- The script driver's snapshot (game/state_dump.cpp); takes the lock ----------------------
+    std::string dumpState();
+
+    // Lets the lock go for a pause of ms and takes it back; the caller holds the lock.
+    void pauseUnlocked(std::uint32_t ms) {
+        gameLock.unlock();
+        plat::sleepMs(ms);
+        gameLock.lock();
+    }
+
+    // ---- Drawing (render/*.cpp); lock held unless noted --------------------------------------------
+    bool loadSprites();     // start-up, before the animation thread
+    void drawCell(plat::Dc* dc, std::int32_t col, std::int32_t row);
+    void drawBoardFrame(plat::Dc* dc);
+    void pushPopup(std::int32_t points);
+    void removePopup(std::int32_t i);
+    void agePopups();
+    void advancePopFrames();
+    bool slideStepClassic();
+    bool fallStepExtreme();
+    void applyMoveStep();
+    void settleDone();
+    void markAllCellsDirty();
+    void drawSelectionFrame(plat::Dc* dc);
+    void animateSwap(std::int32_t result, std::int32_t c1, std::int32_t r1, std::int32_t c2, std::int32_t r2);
+    void levelStartWipe();
+    void redrawAllWithOverlay();
+    void drawLevelScreen();
+    void drawScoreTable();
+    void drawTitle();
+
+    // ---- Helpers ------------------------------------------------------------------------------------
+    CellAnim& animAt(std::int32_t col, std::int32_t row) { return cellAnim[col * 10 + row]; }
+    // Every record zero, then at rest in its home square.
+    void resetCellAnims();
+    void clearPopups();
+    // Shows (false) or hides (true) the rules button; from the main thread only.
+    void hideRulesButton(bool hide);
+};
