@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "board/board.h"
 #include "board/random.h"
@@ -86,6 +87,11 @@ constexpr std::int32_t CellSize = 24;
 constexpr std::int32_t PopupCapacity = 10;
 constexpr std::int32_t TableSize = 10;
 constexpr std::int32_t NameLength = 32;  // a name slot: 31 characters and the zero
+
+// Default high-score names, best first; both tables start with them.
+extern const char16_t* const PlaceTitles[TableSize];
+// Stores at most 31 characters of name in a zero-filled slot.
+void copyName(char16_t (&slot)[NameLength], std::u16string_view name);
 
 // The program's own module (resources), stored by the entry function before anything else runs.
 inline plat::Module* appInstance = nullptr;

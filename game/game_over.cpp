@@ -1,0 +1,66 @@
+// The end of a game: the game-over picture, the name entry and the filing of the score.
+#include "game/game.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "game/name_dialog.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+void Game::enterGameOver() {
+    redrawAllWithOverlay();
+    plat::stopSound();
+    playSound(SoundGameOver);
+    state = StateGameOver;
+    // Posted, never sent: the main thread may be waiting in stopAnimation for this very thread.
+    plat::postMessage(hwndMenuBar, plat::MsgMenuBarHideButton, CommandRules, 1);
+    saveAll();
+    plat::setTimer(hwndGame, NameEntryTimer, NameEntryTimerMs);
+}
+
+void Game::recordScore() {
+    plat::Window* parent = nullptr;
+    {
+        std::lock_guard lock(gameLock);
+        // A tap and the timer both lead here; the second comes while the first one's dialog is open, or after.
+        if (gameOverHandled != 0) {
+            return;
+        }
+        gameOverHandled = 1;
+        parent = hwndGame;
+    }
+
+    NameDialog dialog;
+    char16_t name[NameLength] = {};
+    if (dialog.show(parent)) {
+        std::copy_n(dialog.text, NameLength - 1, name);
+    } else {
+        copyName(name, u"Player");
+    }
+
+    {
+        std::lock_guard lock(gameLock);
+        totalPoints += levelPoints;
+        const std::int32_t score = totalPoints;
+        std::int32_t* scores = extremeMode != 0 ? extremeScores : classicScores;
+        char16_t(*names)[NameLength] = extremeMode != 0 ? extremeNames : classicNames;
+        // An equal score goes above the one already there.
+        const std::int32_t place = static_cast<std::int32_t>(
+            std::find_if(scores, scores + TableSize, [&](std::int32_t s) { return s <= score; }) - scores);
+        if (place < TableSize) {
+            for (std::int32_t i = TableSize - 1; i > place; --i) {
+                scores[i] = scores[i - 1];
+                std::copy_n(names[i - 1], NameLength, names[i]);
+            }
+            scores[place] = score;
+            std::copy_n(name, NameLength, names[place]);
+        }
+        stateTick = 0;
+        plat::setTimer(hwndGame, ScreenCycleTimer, ScreenCycleTimerMs);
+    }
+    plat::sleepMs(200);
+    std::lock_guard lock(gameLock);
+    state = StateScoreTable;
+}

@@ -1,0 +1,237 @@
+// Stylus, paint and timer handling on the main thread: pops, Extreme selection and swaps, the title screen.
+#include "game/game.h"
+
+#include <mutex>
+
+#include "platform/gfx.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr plat::Rect ClassicButton{8, 202, 120, 268};
+constexpr plat::Rect ExtremeButton{122, 202, 234, 268};
+constexpr std::int32_t BoardBottom = 240;
+constexpr std::uint32_t IdlePollMs = 50;
+constexpr std::int32_t IdlePollLimit = 101;
+
+bool dropsWaitingTap(std::int32_t state) {
+    return state == StateGameOver || state == StateLevelUp || state == StateScoreTable;
+}
+
+}  // namespace
+
+plat::LResult Game::onStylusDown(plat::LParam position) {
+    const plat::Point p = plat::unpackPoint(position);
+    std::unique_lock lock(gameLock);
+    if (state == StateTitle) {
+        titleButtons(p.x, p.y, true);
+        return 0;
+    }
+    if (state == StateGameOver) {
+        lock.unlock();
+        recordScore();
+        return 0;
+    }
+    if (state == StateHint) {
+        // Not redrawn here: the cell's next redraw shows it at rest.
+        if (Board::onBoard(hintCol, hintRow)) {
+            animAt(hintCol, hintRow).frame = 0;
+        }
+        state = StateIdle;
+    }
+
+    // A tap while the board is busy is carried out once it is idle again; the lock is free between looks.
+    for (std::int32_t pauses = 0; state != StateIdle;) {
+        if (dropsWaitingTap(state)) {
+            return 0;
+        }
+        lock.unlock();
+        plat::sleepMs(IdlePollMs);
+        lock.lock();
+        if (++pauses == IdlePollLimit) {
+            return 0;
+        }
+    }
+
+    if (p.y >= BoardBottom) {
+        return 0;
+    }
+    const std::int32_t col = p.x / CellSize;
+    const std::int32_t row = p.y / CellSize;
+    if (extremeMode != 0) {
+        extremeTap(col, row);
+        return 0;
+    }
+    selCol = col;
+    selRow = row;
+    const std::int32_t n = board.selectAt(col, row);
+    if (n >= 2) {
+        pendingPoints = n * (n - 1);
+        playSound(SoundTap);
+        stateTick = 1;
+        state = StatePopping;
+    }
+    return 0;
+}
+
+void Game::extremeTap(std::int32_t col, std::int32_t row) {
+    if (col == selCol && row == selRow) {
+        const std::int32_t n = board.selectAt(col, row);
+        if (n >= 2) {
+            // The selection stays until the pop ends: the popup rises over it.
+            pendingPoints = n * (n - 2);
+            playSound(SoundTap);
+            stateTick = 1;
+            state = StatePopping;
+        }
+        return;
+    }
+    const std::int32_t result = board.trySwap(col, row, selCol, selRow);
+    if (result != 0) {
+        animateSwap(result, col, row, selCol, selRow);
+        return;
+    }
+    plat::Dc* dc = plat::getWindowDc(hwndGame);
+    drawCell(dc, selCol, selRow);
+    selCol = col;
+    selRow = row;
+    drawSelectionFrame(dc);
+    plat::releaseDc(hwndGame, dc);
+}
+
+plat::LResult Game::onStylusMove(plat::LParam position) {
+    const plat::Point p = plat::unpackPoint(position);
+    std::lock_guard lock(gameLock);
+    if (extremeMode == 0 || state != StateIdle || p.y >= BoardBottom) {
+        return 0;
+    }
+    const std::int32_t col = p.x / CellSize;
+    const std::int32_t row = p.y / CellSize;
+    if (selCol < 0 || (col == selCol && row == selRow)) {
+        return 0;
+    }
+    // The swap clears the selection, so one drag makes at most one swap.
+    const std::int32_t result = board.trySwap(col, row, selCol, selRow);
+    if (result != 0) {
+        animateSwap(result, col, row, selCol, selRow);
+    }
+    return 0;
+}
+
+plat::LResult Game::onStylusUp(plat::LParam position) {
+    const plat::Point p = plat::unpackPoint(position);
+    std::lock_guard lock(gameLock);
+    if (state == StateTitle) {
+        titleButtons(p.x, p.y, false);
+    } else if (state == StateScoreTable) {
+        toggleTitleAndScores();
+    }
+    return 0;
+}
+
+void Game::titleButtons(std::int32_t x, std::int32_t y, bool pressed) {
+    const bool inClassic = ClassicButton.contains({x, y});
+    const bool inExtreme = ExtremeButton.contains({x, y});
+    leftButtonDown = inClassic && pressed ? 1 : 0;
+    rightButtonDown = inExtreme && pressed ? 1 : 0;
+
+    plat::Dc* dc = plat::getWindowDc(hwndGame);
+    plat::Dc* memory = plat::createMemoryDc(dc);
+    // The unpressed look is the title picture's own pixels at the button's place.
+    const auto showButton = [&](const plat::Rect& area, bool down, plat::Bitmap* downPicture) {
+        plat::selectBitmap(memory, down ? downPicture : hbmTitle);
+        plat::bitBlt(dc, area.left, area.top, area.width(), area.height(), memory, down ? 0 : area.left,
+                     down ? 0 : area.top);
+    };
+    showButton(ClassicButton, leftButtonDown != 0, hbmTitleLeftDown);
+    showButton(ExtremeButton, rightButtonDown != 0, hbmTitleRightDown);
+    plat::selectBitmap(memory, nullptr);
+    plat::deleteDc(memory);
+    plat::releaseDc(hwndGame, dc);
+
+    if (pressed) {
+        return;
+    }
+    // The release decides: pressing one button and releasing on the other starts the other rule set.
+    if (inClassic || inExtreme) {
+        extremeMode = inExtreme ? 1 : 0;
+        newGame();
+    } else {
+        toggleTitleAndScores();
+    }
+}
+
+void Game::commandNewGame() {
+    std::lock_guard lock(gameLock);
+    plat::setTimer(hwndGame, ScreenCycleTimer, ScreenCycleTimerMs);
+    state = StateTitle;
+    leftButtonDown = 0;
+    stateTick = 0;
+    rightButtonDown = 0;
+    hideRulesButton(true);
+}
+
+void Game::toggleTitleAndScores() {
+    if (state == StateScoreTable) {
+        stateTick = 0;
+        state = StateTitle;
+    } else if (state == StateTitle) {
+        extremeMode = extremeMode != 0 ? 0 : 1;
+        stateTick = 0;
+        state = StateScoreTable;
+    } else {
+        return;
+    }
+    plat::setTimer(hwndGame, ScreenCycleTimer, ScreenCycleTimerMs);
+}
+
+plat::LResult Game::onPaint() {
+    plat::Dc* paintDc = plat::beginPaint(hwndGame);
+    {
+        std::lock_guard lock(gameLock);
+        switch (state) {
+        case StateScoreTable:
+        case StateTitle:
+            stateTick = 0;
+            break;
+        case StateGameOver:
+            redrawAllWithOverlay();
+            break;
+        case StateIdle:
+        case StatePopping:
+        case StateSettling:
+        case StateHint:
+            nextState = state;
+            state = StateRepaint;
+            break;
+        default:
+            // The level screen redraws on every tick; a repaint under way covers the request.
+            break;
+        }
+    }
+    plat::endPaint(hwndGame, paintDc);
+    return 0;
+}
+
+void Game::onTimer(std::uintptr_t id) {
+    std::unique_lock lock(gameLock);
+    if (id == HintTimer) {
+        std::int32_t col = 0;
+        std::int32_t row = 0;
+        if (state == StateIdle && board.findHint(col, row)) {
+            hintCol = col;
+            hintRow = row;
+            hintDx = 0;
+            stateTick = 0;
+            hintDy = 0;
+            state = StateHint;
+        }
+    } else if (id == NameEntryTimer) {
+        plat::killTimer(hwndGame, NameEntryTimer);
+        lock.unlock();
+        recordScore();
+    } else if (id == ScreenCycleTimer) {
+        toggleTitleAndScores();
+    }
+}

@@ -1,0 +1,74 @@
+// Starting a game, finishing a level, continuing a saved game, and the score bar's setters.
+#include "game/game.h"
+
+#include "platform/gfx.h"
+
+void ScoreBar::setTarget(std::int32_t n) { target = n; }
+void ScoreBar::setBarPoints(std::int32_t n) { barPoints = n; }
+void ScoreBar::addPoints(std::int32_t n) {
+    barPoints += n;
+    shownTotal += n;
+}
+void ScoreBar::setShownTotal(std::int32_t n) { shownTotal = n; }
+
+void Game::newGame() {
+    gameOverHandled = 0;
+    board.extreme = extremeMode;
+    resetCellAnims();
+    clearPopups();
+    levelPoints = 0;
+    totalPoints = 0;
+    scoreBar.setBarPoints(0);
+    scoreBar.setShownTotal(0);
+    playSound(SoundNewGame);
+    hideRulesButton(false);
+    level = 0;
+    levelComplete();
+}
+
+void Game::levelComplete() {
+    // Level pictures are shown rarely, so each is decoded when its level starts and dropped when its screen ends.
+    plat::Dc* windowDc = plat::getWindowDc(hwndGame);
+    plat::Dc* reference = plat::createMemoryDc(windowDc);
+    ImageLoader loader;
+    loader.loadImage(reference, ImageLevelBase + static_cast<std::uint32_t>(level % 3), plat::ResType::Image,
+                     appInstance);
+    plat::deleteDc(reference);
+    plat::releaseDc(hwndGame, windowDc);
+    if (hbmLevelPicture != nullptr) {
+        // A level screen abandoned for the title never reached its end, where the picture is dropped.
+        plat::deleteBitmap(hbmLevelPicture);
+    }
+    hbmLevelPicture = loader.hbm;
+
+    // The new board is in place before the state says so: the loop only reads it from StateLevelUp on.
+    board.fill(colourCount);
+    stateTick = 1;
+    state = StateLevelUp;
+    totalPoints += levelPoints;
+    levelPoints = 0;
+    level += 1;
+    levelTarget = levelTargetFor(extremeMode, level);
+    scoreBar.setTarget(levelTarget);
+    scoreBar.setBarPoints(0);
+}
+
+void Game::resumeGame() {
+    gameOverHandled = 0;
+    board.extreme = extremeMode;
+    resetCellAnims();
+    clearPopups();
+    levelTarget = levelTargetFor(extremeMode, level);
+    scoreBar.setTarget(levelTarget);
+    scoreBar.setBarPoints(levelPoints);
+    scoreBar.setShownTotal(totalPoints + levelPoints);
+    stateTick = 0;
+    hideRulesButton(false);
+    state = StateIdle;
+    levelStartWipe();
+    // The wipe blacks the score bar and an idle board never repaints it, so it would stay black until the
+    // first pop: show the resumed points at once.
+    plat::Dc* dc = plat::getWindowDc(hwndGame);
+    scoreBar.draw(dc);
+    plat::releaseDc(hwndGame, dc);
+}

@@ -1,0 +1,26 @@
+// The two data files in the installation folder: "scores.dat" (tables and sound switch) and "save.dat".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class Game;
+
+constexpr std::size_t ScoreFileSize = 1364;
+constexpr std::size_t SaveFileSize = 116;
+constexpr std::size_t DevicePathUnits = 260;  // the zero included
+
+// The folder followed by "\" and name; nothing when it would not fit a path of 260 units.
+std::optional<std::u16string> dataFilePath(std::u16string_view folder, std::u16string_view name);
+
+// Reads "scores.dat" into the tables and the raw sound byte into soundOn; false when the file does not open.
+// A short file fills what it holds and leaves the rest as it was.
+bool readScoreFile(Game& game);
+// Writes "scores.dat" from the tables and the sound switch (1 or 0).
+void writeScoreFile(const Game& game);
+// Reads and deletes "save.dat": points, rule set, level and the cells. False when it does not open or does
+// not hold a playable game (too short, a level below 1 or absurdly high, a cell value outside -1..6).
+bool readSavedGame(Game& game);
+// Writes "save.dat" from the points, rule set, level and the board's cells.
+void writeSavedGame(const Game& game);
