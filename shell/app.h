@@ -1,0 +1,30 @@
+// The program's frame: entry function, start-up, message loop and the two window procedures.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/resources.h"
+#include "platform/window.h"
+
+class Game;
+
+// The private message that loads the score file and a saved game once the message loop runs.
+constexpr std::uint32_t LoadMessage = plat::MsgUser;
+
+// Builds the program-wide DigitFonts and then the Game, runs the entry function, and destroys them in the
+// reverse order. Runs on the device's main thread, which exists only once the host options are parsed.
+int runProgram();
+
+// The entry function: returns 0 whether or not start-up succeeded.
+int quorbleMain(plat::Module* instance);
+bool bringExistingToFront();
+bool init(Game& game);
+void messageLoop();
+
+plat::LResult ownerWindowProc(plat::Window* window, std::uint32_t message, plat::WParam wParam, plat::LParam lParam);
+plat::LResult gameWindowProc(plat::Window* window, std::uint32_t message, plat::WParam wParam, plat::LParam lParam);
+
+// The game window's command table (the low 16 bits of a command message's first parameter).
+void runCommand(Game& game, std::uint32_t command);
+// The rules of the rule set being played, in a full-screen dialog.
+void showRules(Game& game);
