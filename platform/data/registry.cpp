@@ -1,0 +1,205 @@
+// The device registry: kept in memory, loaded from <device root>/Windows/registry.reg on first use and
+// written back, crash-safely, after every change.
+#include "platform/registry.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "platform/data/device_root.h"
+#include "platform/data/registry_text.h"
+#include "platform/data/text.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace plat {
+
+struct RegKey {
+    std::u16string folded;  // the key's case-folded path
+};
+
+namespace {
+
+// A registry file is a few hundred bytes; anything beyond this is damage and is not read.
+constexpr std::streamsize MaxFileBytes = 4 * 1024 * 1024;
+
+struct State {
+    std::mutex mutex;
+    reg::Store store;
+    bool loaded = false;
+    std::uint64_t generation = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+fs::path registryFolder() { return deviceRoot() / "Windows"; }
+fs::path registryFile() { return registryFolder() / "registry.reg"; }
+
+// Called with the mutex held. A new device root brings its own registry.
+void ensureLoaded(State& s) {
+    const std::uint64_t generation = deviceRootGeneration();
+    if (s.loaded && s.generation == generation) return;
+    s.loaded = true;
+    s.generation = generation;
+    s.store.clear();
+    if (deviceRoot().empty()) return;
+    std::ifstream in(registryFile(), std::ios::binary);
+    if (!in) return;
+    std::string content(static_cast<std::size_t>(MaxFileBytes), '\0');
+    in.read(content.data(), MaxFileBytes);
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    s.store = reg::fromText(content);
+}
+
+bool writeAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes a temporary file, flushes it to the disk and renames it over the old one, so that a crash
+// at any moment leaves either the old registry or the new one, never a mix.
+bool persist(const reg::Store& store) {
+    if (deviceRoot().empty()) return true;  // no device root: the registry lives in memory only
+    std::error_code ec;
+    fs::create_directories(registryFolder(), ec);
+    const fs::path target = registryFile();
+    fs::path temporary = target;
+    temporary += ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = writeAll(fd, reg::toText(store)) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const int folder = ::open(registryFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+// Applies a change to a copy and keeps it only once it is on the disk, so a failed write changes nothing.
+template <typename Change>
+bool changeKey(RegKey* key, Change change) {
+    if (key == nullptr) return false;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
+    reg::Store copy = s.store;
+    auto it = copy.find(key->folded);
+    if (it == copy.end() && key->folded.empty()) it = copy.emplace(std::u16string(), reg::Key{}).first;
+    if (it == copy.end() || !change(it->second)) return false;
+    if (!persist(copy)) return false;
+    s.store = std::move(copy);
+    return true;
+}
+
+const reg::Value* findValue(const State& s, const RegKey* key, std::u16string_view name) {
+    const auto k = s.store.find(key->folded);
+    if (k == s.store.end()) return nullptr;
+    const auto v = k->second.values.find(text::folded(name));
+    return v == k->second.values.end() ? nullptr : &v->second;
+}
+
+}  // namespace
+
+bool regCreateKey(std::u16string_view path, RegKey** out) {
+    const auto normal = reg::normalKeyPath(path);
+    if (!normal || out == nullptr) return false;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
+    std::u16string folded = text::folded(*normal);
+    if (s.store.count(folded) == 0) {
+        reg::Store copy = s.store;
+        reg::addKey(copy, *normal);
+        if (!persist(copy)) return false;
+        s.store = std::move(copy);
+    }
+    *out = new RegKey{std::move(folded)};
+    return true;
+}
+
+bool regOpenKey(std::u16string_view path, RegKey** out) {
+    const auto normal = reg::normalKeyPath(path);
+    if (!normal || out == nullptr) return false;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
+    std::u16string folded = text::folded(*normal);
+    // The root key always exists, as it does on the handheld.
+    if (!folded.empty() && s.store.count(folded) == 0) return false;
+    *out = new RegKey{std::move(folded)};
+    return true;
+}
+
+void regCloseKey(RegKey* key) { delete key; }
+
+bool regQueryDword(RegKey* key, std::u16string_view name, std::uint32_t& out) {
+    if (key == nullptr) return false;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
+    const reg::Value* value = findValue(s, key, name);
+    if (value == nullptr || !value->isDword) return false;
+    out = value->dword;
+    return true;
+}
+
+bool regQueryString(RegKey* key, std::u16string_view name, std::u16string& out, std::uint32_t maxBytes) {
+    if (key == nullptr) return false;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
+    const reg::Value* value = findValue(s, key, name);
+    if (value == nullptr || value->isDword) return false;
+    // Like the handheld: a text that does not fit with its zero is not read at all.
+    if ((std::uint64_t(value->text.size()) + 1) * 2 > maxBytes) return false;
+    out = value->text;
+    return true;
+}
+
+bool regSetDword(RegKey* key, std::u16string_view name, std::uint32_t value) {
+    return changeKey(key, [&](reg::Key& k) {
+        reg::Value& v = k.values[text::folded(name)];
+        if (v.name.empty()) v.name = name;
+        v.isDword = true;
+        v.dword = value;
+        v.text.clear();
+        return true;
+    });
+}
+
+bool regSetString(RegKey* key, std::u16string_view name, std::u16string_view value) {
+    return changeKey(key, [&](reg::Key& k) {
+        reg::Value& v = k.values[text::folded(name)];
+        if (v.name.empty()) v.name = name;
+        v.isDword = false;
+        v.dword = 0;
+        v.text = value;
+        return true;
+    });
+}
+
+bool regDeleteValue(RegKey* key, std::u16string_view name) {
+    return changeKey(key, [&](reg::Key& k) { return k.values.erase(text::folded(name)) != 0; });
+}
+
+}  // namespace plat

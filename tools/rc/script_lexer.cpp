@@ -1,0 +1,84 @@
+// The resource script's lexical rules: `#` comments, quoted strings with \" \\ \n, braces, words.
+#include "script_lexer.h"
+
+#include "platform/data/text.h"
+
+namespace rc {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+}  // namespace
+
+bool tokenize(std::string_view source, std::vector<Token>& out, int& errorLine, std::string& error) {
+    int line = 1;
+    bool lineStart = true;
+    const auto fail = [&](std::string message) {
+        errorLine = line;
+        error = std::move(message);
+        return false;
+    };
+    std::size_t i = 0;
+    if (source.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte-order mark some editors add
+    while (i < source.size()) {
+        const char c = source[i];
+        if (c == '\n') {
+            ++line;
+            lineStart = true;
+            ++i;
+        } else if (isSpace(c)) {
+            ++i;
+        } else if (c == '#') {
+            while (i < source.size() && source[i] != '\n') ++i;
+        } else if (c == '{' || c == '}') {
+            out.push_back({c == '{' ? Token::Kind::Open : Token::Kind::Close, std::string(1, c), line, lineStart});
+            lineStart = false;
+            ++i;
+        } else if (c == '"') {
+            std::string value;
+            ++i;
+            bool closed = false;
+            while (i < source.size() && source[i] != '\n') {
+                const char s = source[i];
+                if (s == '"') {
+                    closed = true;
+                    ++i;
+                    break;
+                }
+                if (s == '\\') {
+                    const char e = i + 1 < source.size() ? source[i + 1] : '\0';
+                    if (e == '"' || e == '\\') {
+                        value.push_back(e);
+                    } else if (e == 'n') {
+                        value.push_back('\n');
+                    } else {
+                        return fail(e == '\n' || e == '\0' ? "unterminated string"
+                                                           : std::string("unknown escape '\\") + e + "' in string");
+                    }
+                    i += 2;
+                    continue;
+                }
+                value.push_back(s);
+                ++i;
+            }
+            if (!closed) return fail("unterminated string");
+            if (!plat::text::utf8ToUtf16(value)) return fail("string is not valid UTF-8");
+            out.push_back({Token::Kind::String, std::move(value), line, lineStart});
+            lineStart = false;
+        } else {
+            const std::size_t start = i;
+            while (i < source.size() && !isSpace(source[i]) && source[i] != '#' && source[i] != '"' &&
+                   source[i] != '{' && source[i] != '}') {
+                ++i;
+            }
+            std::string word(source.substr(start, i - start));
+            if (!plat::text::utf8ToUtf16(word)) return fail("text is not valid UTF-8");
+            out.push_back({Token::Kind::Word, std::move(word), line, lineStart});
+            lineStart = false;
+        }
+    }
+    return true;
+}
+
+}  // namespace rc
