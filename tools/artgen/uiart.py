@@ -1,0 +1,71 @@
+"""Small pictures of the shell: menu-bar buttons, the program icon and the two pictures of the Extreme rules."""
+
+import math
+
+import numpy as np
+
+from bubbles import draw_bubble, render_frame
+from canvas import FONT_BOLD, Canvas
+
+MENU_BG = (192, 192, 192)  # the classic button-face grey behind toolbar pictures
+
+
+def _speaker(cv, ox):
+    body = [(ox + 2, 6), (ox + 5, 6), (ox + 9, 2.5), (ox + 9, 13.5), (ox + 5, 10), (ox + 2, 10)]
+    cv.paint(cv.grow(cv.polygon(body), 0.7), (24, 28, 40))
+    cv.paint(cv.polygon(body), (96, 104, 124))
+    cv.paint(cv.polygon([(ox + 2.5, 6.5), (ox + 5, 6.5), (ox + 8.5, 3.5), (ox + 8.5, 6.5)]), (190, 196, 214))
+
+
+def menu_bar():
+    """48 x 16: sound on, sound off, rules."""
+    cv = Canvas(48, 16, MENU_BG)
+    _speaker(cv, 0)
+    for r in (3.5, 6.0):
+        arc = [(9 + r * math.cos(a), 8 + r * math.sin(a)) for a in np.linspace(-0.9, 0.9, 10)]
+        cv.paint(cv.line(arc, 1.3), (20, 70, 200))
+    _speaker(cv, 16)
+    ring = np.clip(cv.circle(27, 10, 5.6) - cv.circle(27, 10, 4.0), 0, 1)
+    slash = cv.line([(27 - 3.4, 6.6), (27 + 3.4, 13.4)], 1.6) * cv.circle(27, 10, 5.0)
+    cv.paint(cv.grow(np.maximum(ring, slash), 0.5), (255, 255, 255))
+    cv.paint(np.maximum(ring, slash), (220, 16, 24))
+    cv.paint(cv.circle(40, 8, 7.5), (10, 30, 110))
+    cv.paint(cv.circle(40, 8, 6.6), (40, 100, 230))
+    cv.paint(cv.ellipse(38, 5, 4, 2.2), (255, 255, 255), 0.35)
+    cv.paint(cv.text(40.2, 8.4, "?", 11.5, FONT_BOLD, anchor="mm"), (255, 255, 255))
+    return cv.down()
+
+
+def bomb_picture():
+    """24 x 24: the bomb bubble on black, as the board shows it."""
+    return render_frame("bomb", 0)
+
+
+BOARD_PIECE = [["green", "blue", "yellow"], ["blue", "red", "magenta"], ["yellow", "blue", "red"]]
+
+
+def board_piece():
+    """72 x 72: three by three bubbles; the left one of the middle row is selected."""
+    out = np.zeros((72, 72, 3), np.float32)
+    for row, names in enumerate(BOARD_PIECE):
+        for col, name in enumerate(names):
+            out[row * 24:row * 24 + 24, col * 24:col * 24 + 24] = render_frame(name, 0)
+    y0, y1 = 24, 47
+    out[y0, 0:24] = out[y1, 0:24] = (255, 255, 0)
+    out[y0:y1 + 1, 0] = out[y0:y1 + 1, 23] = (255, 255, 0)
+    return out
+
+
+def icon(size):
+    """The program icon: a glossy bubble (with two small companions at 32 pixels). Returns (rgb, coverage)."""
+    edge = (16, 20, 52)
+    cv = Canvas(size, size, edge)
+    cover = np.zeros_like(cv.x)
+    if size >= 32:
+        parts = [(23.5, 8.5, 7.5, "green"), (8.5, 23.5, 7.5, "red"), (17, 17, 13.5, "blue")]
+    else:
+        parts = [(8, 8, 7.6, "blue")]
+    for x, y, r, style in parts:
+        draw_bubble(cv, x, y, r, r, style, outline=1.0, symbol=size >= 32 and r > 10)
+        cover = np.maximum(cover, cv.circle(x, y, r))
+    return cv.down(), cv.down_mask(cover)
