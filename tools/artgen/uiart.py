@@ -12,9 +12,9 @@ MENU_BG = (192, 192, 192)  # the classic button-face grey behind toolbar picture
 
 def _speaker(cv, ox):
     body = [(ox + 2, 6), (ox + 5, 6), (ox + 9, 2.5), (ox + 9, 13.5), (ox + 5, 10), (ox + 2, 10)]
-    cv.paint(cv.grow(cv.polygon(body), 0.7), (24, 28, 40))
-    cv.paint(cv.polygon(body), (96, 104, 124))
-    cv.paint(cv.polygon([(ox + 2.5, 6.5), (ox + 5, 6.5), (ox + 8.5, 3.5), (ox + 8.5, 6.5)]), (190, 196, 214))
+    cv.paint(cv.grow(cv.polygon(body), 0.7), (16, 18, 28))
+    cv.paint(cv.polygon(body), (58, 64, 84))
+    cv.paint(cv.polygon([(ox + 2.5, 6.5), (ox + 5, 6.5), (ox + 8.5, 3.5), (ox + 8.5, 6.5)]), (150, 158, 182))
 
 
 def menu_bar():
@@ -62,9 +62,9 @@ def icon(size):
     cv = Canvas(size, size, edge)
     cover = np.zeros_like(cv.x)
     if size >= 32:
-        parts = [(23.5, 8.5, 7.5, "green"), (8.5, 23.5, 7.5, "red"), (17, 17, 13.5, "blue")]
+        parts = [(24.0, 7.5, 6.8, "green"), (7.5, 24.0, 6.8, "red"), (15.5, 15.5, 12.5, "blue")]
     else:
-        parts = [(8, 8, 7.6, "blue")]
+        parts = [(8, 8, 7.0, "blue")]
     for x, y, r, style in parts:
         draw_bubble(cv, x, y, r, r, style, outline=1.0, symbol=size >= 32 and r > 10)
         cover = np.maximum(cover, cv.circle(x, y, r))
