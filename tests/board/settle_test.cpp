@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/board_text.h"
+#include "board/settle_loop.h"
 #include "board_test_support.h"
 
 namespace {
@@ -524,5 +525,62 @@ TEST_F(RefillTest, ExtremeEveryThirtiethBubbleSinceFillIsABomb) {
     EXPECT_EQ(bombAt, (std::vector<int>{30, 60}));
     EXPECT_EQ(board.dropCounter, 0);
 }
+
+// After a pop the settling loop runs until the board is full again and nothing moves.
+struct SettleAllCase {
+    const char* name;
+    uint8_t extreme;
+    const char* popped;  // the marked cells are removed first
+    int32_t steps;
+    int32_t drops;
+};
+
+class SettleCompletelyTest : public ::testing::TestWithParam<SettleAllCase>, public BoardHolder {};
+
+TEST_P(SettleCompletelyTest, EndsFullAndAtRest) {
+    const SettleAllCase& c = GetParam();
+    board.extreme = c.extreme;
+    loadPicture(board, c.popped);
+    random.seed(3);
+    board.removeMarked();
+    EXPECT_EQ(settleCompletely(board, 5), c.steps);
+    EXPECT_EQ(board.dropCounter, c.drops);
+    for (const Cell& cell : board.cells) {
+        EXPECT_NE(cell.value, CellEmpty);
+    }
+    EXPECT_FALSE(board.markMovers());
+}
+
+// Extreme: three cells gone at the bottom of column 2. Each refill drops one bubble, which falls until
+// the column is full: two steps, three drops.
+constexpr const char* ExtremeBottomPopped = R"(
+    1 2 3 4 0 1 2 3 4 0
+    2 3 4 0 1 2 3 4 0 1
+    3 4 0 1 2 3 4 0 1 2
+    4 0 1 2 3 4 0 1 2 3
+    0 1 2 3 4 0 1 2 3 4
+    1 2 3 4 0 1 2 3 4 0
+    2 3 4 0 1 2 3 4 0 1
+    3 4 0' 1 2 3 4 0 1 2
+    4 0 1' 2 3 4 0 1 2 3
+    0 1 2' 3 4 0 1 2 3 4)";
+
+// Classic: column 4 gone whole. The five columns to its right slide one step, then a new column enters.
+constexpr const char* ClassicColumnPopped = R"(
+    1 2 3 4 0' 1 2 3 4 0
+    2 3 4 0 1' 2 3 4 0 1
+    3 4 0 1 2' 3 4 0 1 2
+    4 0 1 2 3' 4 0 1 2 3
+    0 1 2 3 4' 0 1 2 3 4
+    1 2 3 4 0' 1 2 3 4 0
+    2 3 4 0 1' 2 3 4 0 1
+    3 4 0 1 2' 3 4 0 1 2
+    4 0 1 2 3' 4 0 1 2 3
+    0 1 2 3 4' 0 1 2 3 4)";
+
+INSTANTIATE_TEST_SUITE_P(Pops, SettleCompletelyTest,
+                         ::testing::Values(SettleAllCase{"ExtremeBottomOfAColumn", 1, ExtremeBottomPopped, 2, 3},
+                                           SettleAllCase{"ClassicWholeColumn", 0, ClassicColumnPopped, 1, 0}),
+                         CaseName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "board/board_text.h"
 #include "board/scoring.h"
+#include "board/settle_loop.h"
 
 namespace {
 
@@ -209,24 +210,7 @@ std::string Simulator::select(const Args& args, std::ostream& out) {
     return {};
 }
 
-// The settling loop of the animation, without the level check and without the pauses.
-void Simulator::settle(std::ostream& out) {
-    int32_t steps = 0;
-    bool moving = board_.markMovers();
-    if (!moving && board_.needsRefill()) {
-        board_.refill(FillColours);
-        moving = board_.markMovers();
-    }
-    while (moving) {
-        board_.moveStep();
-        ++steps;
-        if (board_.needsRefill()) {
-            board_.refill(FillColours);
-        }
-        moving = board_.markMovers();
-    }
-    out << steps << '\n';
-}
+void Simulator::settle(std::ostream& out) { out << settleCompletely(board_, FillColours) << '\n'; }
 
 std::string Simulator::points(const Args& args, std::ostream& out) {
     if (std::string error = expectArgs("points", args, 1); !error.empty()) {
