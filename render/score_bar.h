@@ -32,6 +32,9 @@ public:
     void setShownTotal(std::int32_t n);
 };
 
+// Width in pixels of the filled part of the bar: 4 columns always, 183 more at the target, at most 240.
+std::int32_t scoreBarFill(std::int32_t target, std::int32_t barPoints);
+
 // The big (level screen), small (score panel) and plus (popups) digit glyphs.
 class DigitFonts {
 public:
