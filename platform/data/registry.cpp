@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,7 @@ struct RegKey {
 namespace {
 
 // A registry file is a few hundred bytes; anything beyond this is damage and is not read.
-constexpr std::streamsize MaxFileBytes = 4 * 1024 * 1024;
+constexpr std::uintmax_t MaxFileBytes = 4 * 1024 * 1024;
 
 struct State {
     std::mutex mutex;
@@ -51,10 +52,12 @@ void ensureLoaded(State& s) {
     s.generation = generation;
     s.store.clear();
     if (deviceRoot().empty()) return;
+    std::error_code ec;
+    const auto size = fs::file_size(registryFile(), ec);
     std::ifstream in(registryFile(), std::ios::binary);
-    if (!in) return;
-    std::string content(static_cast<std::size_t>(MaxFileBytes), '\0');
-    in.read(content.data(), MaxFileBytes);
+    if (ec || !in) return;
+    std::string content(static_cast<std::size_t>(std::min<std::uintmax_t>(size, MaxFileBytes)), '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
     content.resize(static_cast<std::size_t>(in.gcount()));
     s.store = reg::fromText(content);
 }
