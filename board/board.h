@@ -67,6 +67,4 @@ private:
     void clearGroupMarks();
     bool noMovesLeftClassic() const;
     bool noMovesLeftExtreme();
-    void markMoversClassic(bool& any);
-    void markMoversExtreme(bool& any);
 };

@@ -3,48 +3,39 @@
 
 namespace {
 constexpr int32_t BombEvery = 30;  // every 30th bubble dropped in is a bomb
-}
 
-// Every bubble right of the first empty cell of its row slides left.
-void Board::markMoversClassic(bool& any) {
-    for (int32_t row = 0; row < Rows; ++row) {
-        bool gap = false;
-        for (int32_t col = 0; col < Cols; ++col) {
-            Cell& c = cell(col, row);
-            c.marks &= ~MarkMove;
-            if (c.value == CellEmpty) {
-                gap = true;
-            } else if (gap) {
-                c.marks |= MarkMove;
-                any = true;
-            }
-        }
+// One cell of a scan that starts at the end the bubbles move towards: a bubble moves once an empty
+// cell has been seen before it.
+void markMover(Cell& c, bool& gap, bool& any) {
+    c.marks &= ~MarkMove;
+    if (c.value == CellEmpty) {
+        gap = true;
+    } else if (gap) {
+        c.marks |= MarkMove;
+        any = true;
     }
 }
 
-// Every bubble above the lowest empty cell of its column falls.
-void Board::markMoversExtreme(bool& any) {
-    for (int32_t col = 0; col < Cols; ++col) {
-        bool gap = false;
-        for (int32_t row = Rows - 1; row >= 0; --row) {
-            Cell& c = cell(col, row);
-            c.marks &= ~MarkMove;
-            if (c.value == CellEmpty) {
-                gap = true;
-            } else if (gap) {
-                c.marks |= MarkMove;
-                any = true;
-            }
-        }
-    }
-}
+}  // namespace
 
 bool Board::markMovers() {
     bool any = false;
     if (extreme != 0) {
-        markMoversExtreme(any);
+        // Every bubble above the lowest empty cell of its column falls.
+        for (int32_t col = 0; col < Cols; ++col) {
+            bool gap = false;
+            for (int32_t row = Rows - 1; row >= 0; --row) {
+                markMover(cell(col, row), gap, any);
+            }
+        }
     } else {
-        markMoversClassic(any);
+        // Every bubble right of the first empty cell of its row slides left.
+        for (int32_t row = 0; row < Rows; ++row) {
+            bool gap = false;
+            for (int32_t col = 0; col < Cols; ++col) {
+                markMover(cell(col, row), gap, any);
+            }
+        }
     }
     return any;
 }

@@ -13,6 +13,10 @@
 namespace {
 
 constexpr int32_t FillColours = ColourCount;
+constexpr int64_t AnyInt32Low = std::numeric_limits<int32_t>::min();
+constexpr int64_t AnyInt32High = std::numeric_limits<int32_t>::max();
+constexpr int64_t OnBoardLow = 0;
+constexpr int64_t OnBoardHigh = Board::Cols - 1;
 
 std::vector<std::string_view> splitWords(std::string_view line) {
     std::vector<std::string_view> words;
@@ -29,23 +33,19 @@ std::vector<std::string_view> splitWords(std::string_view line) {
     return words;
 }
 
-template <typename T>
-bool parseNumber(std::string_view word, T& value) {
-    const char* first = word.data();
-    const char* last = first + word.size();
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    return ec == std::errc() && ptr == last;
-}
-
 // Reads word as an integer in [low, high]; an empty string on success, else the reason.
-std::string parseInRange(std::string_view word, int64_t low, int64_t high, const char* what, int64_t& value) {
-    if (!parseNumber(word, value)) {
+std::string parseInRange(std::string_view word, int64_t low, int64_t high, const char* what, int32_t& value) {
+    int64_t v = 0;
+    const char* last = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), last, v);
+    if (ec != std::errc() || ptr != last) {
         return std::string(what) + " '" + std::string(word) + "' is not a number";
     }
-    if (value < low || value > high) {
-        return std::string(what) + " " + std::to_string(value) + " is outside " + std::to_string(low) + ".." +
+    if (v < low || v > high) {
+        return std::string(what) + " " + std::to_string(v) + " is outside " + std::to_string(low) + ".." +
                std::to_string(high);
     }
+    value = static_cast<int32_t>(v);
     return {};
 }
 
@@ -57,23 +57,20 @@ std::string expectArgs(std::string_view name, const std::vector<std::string_view
            std::to_string(args.size());
 }
 
-// Reads numbers args[0..count) into values, each in [low, high].
-std::string parseAll(const std::vector<std::string_view>& args, int64_t low, int64_t high, const char* what,
-                     std::vector<int32_t>& values) {
-    values.clear();
-    for (std::string_view word : args) {
-        int64_t v = 0;
-        std::string error = parseInRange(word, low, high, what, v);
-        if (!error.empty()) {
+// Checks the number of arguments and reads each as an integer in [low, high].
+std::string readNumbers(std::string_view name, const std::vector<std::string_view>& args, size_t count, int64_t low,
+                        int64_t high, const char* what, std::vector<int32_t>& values) {
+    if (std::string error = expectArgs(name, args, count); !error.empty()) {
+        return error;
+    }
+    values.assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (std::string error = parseInRange(args[i], low, high, what, values[i]); !error.empty()) {
             return error;
         }
-        values.push_back(static_cast<int32_t>(v));
     }
     return {};
 }
-
-constexpr int64_t AnyInt32Low = std::numeric_limits<int32_t>::min();
-constexpr int64_t AnyInt32High = std::numeric_limits<int32_t>::max();
 
 }  // namespace
 
@@ -126,7 +123,7 @@ std::string Simulator::runCommand(std::string_view name, const Args& args, std::
     } else if (name == "remove") {
         board_.removeMarked();
     } else if (name == "settle") {
-        settle(out);
+        out << settleCompletely(board_, FillColours) << '\n';
     } else if (name == "hint") {
         hint(out);
     } else if (name == "nomoves") {
@@ -157,12 +154,14 @@ std::string Simulator::seed(const Args& args) {
     if (std::string error = expectArgs("seed", args, 1); !error.empty()) {
         return error;
     }
-    int64_t value = 0;
-    if (std::string error = parseInRange(args[0], 0, std::numeric_limits<uint32_t>::max(), "seed", value);
-        !error.empty()) {
-        return error;
+    // A seed is any 32-bit pattern, so it is read wider than the other numbers.
+    uint32_t value = 0;
+    const char* last = args[0].data() + args[0].size();
+    const auto [ptr, ec] = std::from_chars(args[0].data(), last, value);
+    if (ec != std::errc() || ptr != last) {
+        return "seed '" + std::string(args[0]) + "' is not a number in 0..4294967295";
     }
-    random_.seed(static_cast<uint32_t>(value));
+    random_.seed(value);
     return {};
 }
 
@@ -170,24 +169,24 @@ std::string Simulator::set(const Args& args) {
     if (std::string error = expectArgs("set", args, 3); !error.empty()) {
         return error;
     }
-    std::vector<int32_t> pos;
-    if (std::string error = parseAll({args[0], args[1]}, 0, Board::Cols - 1, "coordinate", pos); !error.empty()) {
-        return error;
+    int32_t col = 0;
+    int32_t row = 0;
+    int32_t value = 0;
+    for (std::string error : {parseInRange(args[0], OnBoardLow, OnBoardHigh, "coordinate", col),
+                              parseInRange(args[1], OnBoardLow, OnBoardHigh, "coordinate", row),
+                              parseInRange(args[2], CellEmpty, CellBomb, "value", value)}) {
+        if (!error.empty()) {
+            return error;
+        }
     }
-    int64_t value = 0;
-    if (std::string error = parseInRange(args[2], CellEmpty, CellBomb, "value", value); !error.empty()) {
-        return error;
-    }
-    board_.setCell(pos[0], pos[1], static_cast<int32_t>(value));
+    board_.setCell(col, row, value);
     return {};
 }
 
 std::string Simulator::load(const Args& args) {
-    if (std::string error = expectArgs("board", args, Board::CellCount); !error.empty()) {
-        return error;
-    }
     std::vector<int32_t> values;
-    if (std::string error = parseAll(args, CellEmpty, CellBomb, "value", values); !error.empty()) {
+    if (std::string error = readNumbers("board", args, Board::CellCount, CellEmpty, CellBomb, "value", values);
+        !error.empty()) {
         return error;
     }
     // The saved-game order: column-major, as setCell reloads it.
@@ -198,38 +197,29 @@ std::string Simulator::load(const Args& args) {
 }
 
 std::string Simulator::select(const Args& args, std::ostream& out) {
-    if (std::string error = expectArgs("select", args, 2); !error.empty()) {
-        return error;
-    }
     // Any position may be tapped; off the board nothing pops.
     std::vector<int32_t> pos;
-    if (std::string error = parseAll(args, AnyInt32Low, AnyInt32High, "coordinate", pos); !error.empty()) {
+    if (std::string error = readNumbers("select", args, 2, AnyInt32Low, AnyInt32High, "coordinate", pos);
+        !error.empty()) {
         return error;
     }
     out << board_.selectAt(pos[0], pos[1]) << '\n';
     return {};
 }
 
-void Simulator::settle(std::ostream& out) { out << settleCompletely(board_, FillColours) << '\n'; }
-
 std::string Simulator::points(const Args& args, std::ostream& out) {
-    if (std::string error = expectArgs("points", args, 1); !error.empty()) {
+    std::vector<int32_t> n;
+    if (std::string error = readNumbers("points", args, 1, 0, Board::CellCount, "pop size", n); !error.empty()) {
         return error;
     }
-    int64_t n = 0;
-    if (std::string error = parseInRange(args[0], 0, Board::CellCount, "pop size", n); !error.empty()) {
-        return error;
-    }
-    out << popPoints(static_cast<int32_t>(n), board_.extreme != 0) << '\n';
+    out << popPoints(n[0], board_.extreme != 0) << '\n';
     return {};
 }
 
 std::string Simulator::trySwap(const Args& args, std::ostream& out) {
-    if (std::string error = expectArgs("tryswap", args, 4); !error.empty()) {
-        return error;
-    }
     std::vector<int32_t> pos;
-    if (std::string error = parseAll(args, AnyInt32Low, AnyInt32High, "coordinate", pos); !error.empty()) {
+    if (std::string error = readNumbers("tryswap", args, 4, AnyInt32Low, AnyInt32High, "coordinate", pos);
+        !error.empty()) {
         return error;
     }
     out << board_.trySwap(pos[0], pos[1], pos[2], pos[3]) << '\n';
@@ -237,11 +227,9 @@ std::string Simulator::trySwap(const Args& args, std::ostream& out) {
 }
 
 std::string Simulator::swap(const Args& args) {
-    if (std::string error = expectArgs("swap", args, 4); !error.empty()) {
-        return error;
-    }
     std::vector<int32_t> pos;
-    if (std::string error = parseAll(args, 0, Board::Cols - 1, "coordinate", pos); !error.empty()) {
+    if (std::string error = readNumbers("swap", args, 4, OnBoardLow, OnBoardHigh, "coordinate", pos);
+        !error.empty()) {
         return error;
     }
     board_.swapCells(pos[0], pos[1], pos[2], pos[3]);

@@ -29,7 +29,6 @@ private:
     std::string set(const Args& args);
     std::string load(const Args& args);
     std::string select(const Args& args, std::ostream& out);
-    void settle(std::ostream& out);
     std::string points(const Args& args, std::ostream& out);
     std::string trySwap(const Args& args, std::ostream& out);
     std::string swap(const Args& args);
