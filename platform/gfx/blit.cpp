@@ -36,7 +36,7 @@ namespace {
 void fillInContext(Dc* dc, const Rect& r, std::uint16_t value) {
     if (!dc) return;
     std::lock_guard lock(surfaceLock());
-    const Rect target = intersectRect(r.offset(dc->origin.x, dc->origin.y), gfx::writableRect(*dc));
+    const Rect target = intersectRect(gfx::clampRect(r).offset(dc->origin.x, dc->origin.y), gfx::writableRect(*dc));
     if (!target.empty()) gfx::fillSurface(*dc->surface, target, value);
 }
 
@@ -61,7 +61,8 @@ bool bitBlt(Dc* dst, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_
     std::lock_guard lock(surfaceLock());
     if (!dst->surface) return false;
     if (w <= 0 || h <= 0) return true;
-    const Rect wanted{x + dst->origin.x, y + dst->origin.y, x + dst->origin.x + w, y + dst->origin.y + h};
+    const Point at{gfx::clampCoordinate(x) + dst->origin.x, gfx::clampCoordinate(y) + dst->origin.y};
+    const Rect wanted{at.x, at.y, at.x + gfx::clampCoordinate(w), at.y + gfx::clampCoordinate(h)};
     Rect target = intersectRect(wanted, gfx::writableRect(*dst));
     if (rop == Rop::Blackness) {
         if (!target.empty()) gfx::fillSurface(*dst->surface, target, 0);
@@ -69,7 +70,7 @@ bool bitBlt(Dc* dst, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_
     }
     if (!src || !src->surface) return false;
     // The source rectangle, moved onto the destination surface, cuts the target further.
-    const Point sourceAt{sx + src->origin.x, sy + src->origin.y};
+    const Point sourceAt{gfx::clampCoordinate(sx) + src->origin.x, gfx::clampCoordinate(sy) + src->origin.y};
     const std::int32_t dx = wanted.left - sourceAt.x, dy = wanted.top - sourceAt.y;
     const Rect readable = intersectRect(src->clip, gfx::surfaceBounds(*src->surface));
     target = intersectRect(target, readable.offset(dx, dy));

@@ -1,6 +1,7 @@
 // Helpers shared by the drawing primitives, and the hook through which the window system frees screen contexts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/geometry.h"
@@ -25,6 +26,15 @@ Rect writableRect(const Dc& dc);
 
 // Mixes `colour` over an RGB565 pixel with coverage 0 (keep) to 255 (replace).
 std::uint16_t blend565(std::uint16_t pixel, Colour colour, std::uint8_t coverage);
+
+// Coordinates given to the primitives are pulled into +-2^28, far beyond any surface, so that adding a context's
+// origin or a block's size can never overflow.
+constexpr std::int32_t CoordinateLimit = 1 << 28;
+constexpr std::int32_t clampCoordinate(std::int32_t v) { return std::clamp(v, -CoordinateLimit, CoordinateLimit); }
+constexpr Rect clampRect(const Rect& r) {
+    return {clampCoordinate(r.left), clampCoordinate(r.top), clampCoordinate(r.right), clampCoordinate(r.bottom)};
+}
+constexpr Point clampPoint(Point p) { return {clampCoordinate(p.x), clampCoordinate(p.y)}; }
 
 // Sets one pixel given in context coordinates, if the context may write it.
 inline void plot(Dc& dc, const Rect& writable, std::int32_t x, std::int32_t y, std::uint16_t value) {

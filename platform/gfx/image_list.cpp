@@ -70,7 +70,7 @@ bool drawImageListItem(const ImageList* list, std::int32_t index, Dc* dc, std::i
     if (!list || !dc || index < 0 || index >= std::int32_t(list->pictures.size())) return false;
     const ImageList::Picture& picture = list->pictures[std::size_t(index)];
     std::lock_guard lock(surfaceLock());
-    const Point at{x + dc->origin.x, y + dc->origin.y};
+    const Point at{gfx::clampCoordinate(x) + dc->origin.x, gfx::clampCoordinate(y) + dc->origin.y};
     const Rect target = intersectRect(Rect{at.x, at.y, at.x + list->width, at.y + list->height}, gfx::writableRect(*dc));
     for (std::int32_t row = target.top; row < target.bottom; ++row) {
         const std::uint16_t* from = picture.pixels.row(row - at.y);

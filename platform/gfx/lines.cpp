@@ -66,7 +66,7 @@ void polyline(Dc* dc, const Point* points, std::int32_t count) {
     const Rect area{writable.left - dc->origin.x - reach, writable.top - dc->origin.y - reach,
                     writable.right - dc->origin.x + reach, writable.bottom - dc->origin.y + reach};
     for (std::int32_t i = 0; i + 1 < count; ++i) {
-        const Point a = points[i], b = points[i + 1];
+        const Point a = gfx::clampPoint(points[i]), b = gfx::clampPoint(points[i + 1]);
         const Rect box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
         if (!intersectRect(box, area).empty()) line(*dc, writable, a, b, pen.width, value);
     }

@@ -90,8 +90,9 @@ void drawGlyph(Bitmap& surface, const Rect& clip, const gfx::GlyphImage& glyph, 
 
 }  // namespace
 
-std::int32_t drawText(Dc* dc, std::u16string_view text, const Rect& box, std::uint32_t format) {
+std::int32_t drawText(Dc* dc, std::u16string_view text, const Rect& givenBox, std::uint32_t format) {
     if (!dc) return 0;
+    const Rect box = gfx::clampRect(givenBox);
     // '\r' never shows: a "\r\n" pair breaks a line like a lone "\n".
     std::u32string points = gfx::toCodePoints(text);
     std::erase(points, U'\r');

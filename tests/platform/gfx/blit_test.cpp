@@ -1,6 +1,7 @@
 // Block copies and fills: clipping at every edge, contexts with an origin, black paint and overlapping copies.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "platform/gfx.h"
@@ -145,6 +146,24 @@ TEST(Fill, FillsInContextCoordinatesCutAtTheClip) {
     fillBlack(&window, {8, 8, 100, 9});
     EXPECT_EQ(surface.row(11)[11], 0);
     EXPECT_EQ(surface.row(11)[12], Untouched);
+}
+
+TEST(Blit, ExtremeCoordinatesAreCutWithoutOverflow) {
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max(), Min = std::numeric_limits<std::int32_t>::min();
+    Canvas source(4, 4, 7);
+    Bitmap surface(8, 8);
+    Dc window;
+    window.kind = DcKind::Window;
+    window.surface = &surface;
+    window.origin = {2, 2};
+    window.clip = {2, 2, 8, 8};
+    EXPECT_TRUE(bitBlt(&window, Max, Max, Max, Max, source.dc, 0, 0));
+    EXPECT_TRUE(bitBlt(&window, Min, Min, Max, Max, source.dc, Min, Max));
+    EXPECT_EQ(gfxtest::countPixels(surface, 0), 64);
+    fillRect(&window, {Min, Min, Max, Max}, rgb(255, 255, 255));
+    EXPECT_EQ(gfxtest::countPixels(surface, 0xFFFF), 36);
+    EXPECT_TRUE(bitBlt(&window, -2, -2, Max, Max, source.dc, 0, 0));
+    EXPECT_EQ(gfxtest::countPixels(surface, 7), 4);
 }
 
 }  // namespace
