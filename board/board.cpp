@@ -19,8 +19,9 @@ void Board::getSize(int32_t& outCols, int32_t& outRows) const {
 }
 
 void Board::setCell(int32_t col, int32_t row, int32_t value) {
-    // Saved games come from a file: a position off the board must not write outside the grid.
-    if (onBoard(col, row)) {
+    // Saved games come from a file: a position off the board must not write outside the grid, and a
+    // value that is no cell value must not reach the rules or the sprite strips it indexes.
+    if (onBoard(col, row) && value >= CellEmpty && value <= CellBomb) {
         cell(col, row).value = value;
     }
 }

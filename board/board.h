@@ -33,7 +33,7 @@ public:
     // Model.
     int32_t cellAt(int32_t col, int32_t row) const;  // CellEmpty off the board
     void getSize(int32_t& outCols, int32_t& outRows) const;
-    void setCell(int32_t col, int32_t row, int32_t value);  // value only; ignored off the board
+    void setCell(int32_t col, int32_t row, int32_t value);  // value only; ignored off the board or if not -1..6
     bool isMarked(int32_t col, int32_t row) const;
     bool isMover(int32_t col, int32_t row) const;
     void fill(int32_t colours);  // seeds the generator from fileTimeNow, then fillFromCurrentState
@@ -58,6 +58,7 @@ public:
     void swapCells(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
     bool findHint(int32_t& col, int32_t& row);
 
+    // Direct access for the rules and tools; the position must lie on the board.
     Cell& cell(int32_t col, int32_t row) { return cells[static_cast<size_t>(col * Rows + row)]; }
     const Cell& cell(int32_t col, int32_t row) const { return cells[static_cast<size_t>(col * Rows + row)]; }
 

@@ -56,13 +56,19 @@ TEST_F(BoardModelTest, SetCellChangesOnlyTheValue) {
     EXPECT_TRUE(board.isMarked(2, 5));
 }
 
-TEST_F(BoardModelTest, SetCellOffTheBoardWritesNothing) {
+TEST_F(BoardModelTest, SetCellOffTheBoardOrWithAnUnknownValueWritesNothing) {
     const std::string before = formatBoard(board);
     board.setCell(10, 0, 3);
     board.setCell(0, 10, 3);
     board.setCell(-1, 5, 3);
     board.setCell(5, -1, 3);
+    board.setCell(2, 2, 7);
+    board.setCell(2, 2, -2);
     EXPECT_EQ(formatBoard(board), before);
+    for (int32_t value = CellEmpty; value <= CellBomb; ++value) {
+        board.setCell(2, 2, value);
+        EXPECT_EQ(board.cellAt(2, 2), value);
+    }
 }
 
 // Expected cells of a fill: column by column, each cell a colour draw, then in Extreme the black test.
