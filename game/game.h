@@ -93,6 +93,11 @@ extern const char16_t* const PlaceTitles[TableSize];
 // Stores at most 31 characters of name in a zero-filled slot.
 void copyName(char16_t (&slot)[NameLength], std::u16string_view name);
 
+// Files score under name in a table ordered best first; an equal score goes above the one already there and the
+// last entry drops out. Returns the place taken, -1 when the score is below all ten.
+std::int32_t fileHighScore(std::int32_t (&scores)[TableSize], char16_t (&names)[TableSize][NameLength],
+                           std::int32_t score, const char16_t (&name)[NameLength]);
+
 // The program's own module (resources), stored by the entry function before anything else runs.
 inline plat::Module* appInstance = nullptr;
 

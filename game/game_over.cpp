@@ -9,6 +9,23 @@
 #include "platform/system.h"
 #include "platform/window.h"
 
+std::int32_t fileHighScore(std::int32_t (&scores)[TableSize], char16_t (&names)[TableSize][NameLength],
+                           std::int32_t score, const char16_t (&name)[NameLength]) {
+    const auto place = static_cast<std::int32_t>(
+        std::find_if(std::begin(scores), std::end(scores), [&](std::int32_t s) { return s <= score; }) -
+        std::begin(scores));
+    if (place == TableSize) {
+        return -1;
+    }
+    for (std::int32_t i = TableSize - 1; i > place; --i) {
+        scores[i] = scores[i - 1];
+        std::copy_n(names[i - 1], NameLength, names[i]);
+    }
+    scores[place] = score;
+    std::copy_n(name, NameLength, names[place]);
+    return place;
+}
+
 void Game::enterGameOver() {
     redrawAllWithOverlay();
     plat::stopSound();
@@ -43,19 +60,10 @@ void Game::recordScore() {
     {
         std::lock_guard lock(gameLock);
         totalPoints += levelPoints;
-        const std::int32_t score = totalPoints;
-        std::int32_t* scores = extremeMode != 0 ? extremeScores : classicScores;
-        char16_t(*names)[NameLength] = extremeMode != 0 ? extremeNames : classicNames;
-        // An equal score goes above the one already there.
-        const std::int32_t place = static_cast<std::int32_t>(
-            std::find_if(scores, scores + TableSize, [&](std::int32_t s) { return s <= score; }) - scores);
-        if (place < TableSize) {
-            for (std::int32_t i = TableSize - 1; i > place; --i) {
-                scores[i] = scores[i - 1];
-                std::copy_n(names[i - 1], NameLength, names[i]);
-            }
-            scores[place] = score;
-            std::copy_n(name, NameLength, names[place]);
+        if (extremeMode != 0) {
+            fileHighScore(extremeScores, extremeNames, totalPoints, name);
+        } else {
+            fileHighScore(classicScores, classicNames, totalPoints, name);
         }
         stateTick = 0;
         plat::setTimer(hwndGame, ScreenCycleTimer, ScreenCycleTimerMs);

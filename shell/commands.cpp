@@ -89,7 +89,7 @@ plat::LResult rulesDialogProc(plat::Window* dialog, std::uint32_t message, plat:
         auto* dc = reinterpret_cast<plat::Dc*>(wParam);
         plat::setTextColour(dc, Yellow);
         plat::setBkColour(dc, 0);
-        return 1;  // the black brush
+        return plat::blackBrush();
     }
     default:
         return 0;

@@ -1,0 +1,229 @@
+// The score file and the saved game byte by byte, and the registry settings, inside a headless device.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/game.h"
+#include "platform/core/test_device.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "store/data_files.h"
+#include "store/settings.h"
+
+namespace {
+
+// Runs body inside a fresh device with a Game built (no windows: nothing here draws).
+void inDevice(const std::function<void(Game&)>& body) {
+    plat::test::TestDevice device;
+    device.run([&] {
+        Game game;
+        body(game);
+        return 0;
+    });
+}
+
+std::filesystem::path hostFile(const char* name) { return plat::deviceRoot() / name; }
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::int32_t intAt(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::int32_t(std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+                        std::uint32_t(b[at + 3]) << 24);
+}
+
+std::vector<std::uint8_t> saveBytes(std::int32_t total, std::int32_t points, std::int32_t mode, std::int32_t level,
+                                    std::int8_t cell) {
+    std::vector<std::uint8_t> b;
+    for (std::int32_t v : {total, points, mode, level}) {
+        for (int s = 0; s < 32; s += 8) {
+            b.push_back(std::uint8_t(std::uint32_t(v) >> s));
+        }
+    }
+    b.insert(b.end(), 100, std::uint8_t(cell));
+    return b;
+}
+
+TEST(ScoreFile, LayoutAndRoundTrip) {
+    inDevice([](Game& game) {
+        game.extremeScores[0] = -5;
+        game.classicScores[9] = 0x01020304;
+        copyName(game.classicNames[3], u"\u00c9mile");
+        game.soundOn = 0;
+        writeScoreFile(game);
+        const auto bytes = readBytes(hostFile("scores.dat"));
+        ASSERT_EQ(bytes.size(), ScoreFileSize);
+        EXPECT_EQ(intAt(bytes, 0), -5);
+        EXPECT_EQ(intAt(bytes, 4), 1800);
+        EXPECT_EQ(intAt(bytes, 40 + 36), 0x01020304);
+        EXPECT_EQ(bytes[80], 'B');  // "Bubble King", UTF-16LE
+        EXPECT_EQ(bytes[81], 0);
+        EXPECT_EQ(bytes[720 + 3 * 64], 0xC9);
+        EXPECT_EQ(bytes[1360], 0);
+        EXPECT_EQ(bytes[1361] | bytes[1362] | bytes[1363], 0);
+
+        Game other;
+        other.soundOn = 1;
+        ASSERT_TRUE(readScoreFile(other));
+        EXPECT_EQ(other.extremeScores[0], -5);
+        EXPECT_EQ(other.classicScores[9], 0x01020304);
+        EXPECT_EQ(std::u16string(other.classicNames[3]), u"\u00c9mile");
+        EXPECT_EQ(std::u16string(other.extremeNames[1]), u"Genius Bubble");
+        EXPECT_EQ(other.soundOn, 0);
+    });
+}
+
+TEST(ScoreFile, MissingFileKeepsTheDefaults) {
+    inDevice([](Game& game) {
+        EXPECT_FALSE(readScoreFile(game));
+        EXPECT_EQ(game.classicScores[0], 1000);
+        EXPECT_EQ(game.soundOn, 1);
+    });
+}
+
+TEST(ScoreFile, ShortFileFillsWhatItHolds) {
+    inDevice([](Game& game) {
+        std::vector<std::uint8_t> bytes(46, 0);
+        bytes[0] = 7;   // extreme 0 = 7
+        bytes[40] = 9;  // classic 0 = 9
+        bytes[44] = 1;  // classic 1: only two of its bytes are there
+        bytes[45] = 1;
+        writeBytes(hostFile("scores.dat"), bytes);
+        ASSERT_TRUE(readScoreFile(game));
+        EXPECT_EQ(game.extremeScores[0], 7);
+        EXPECT_EQ(game.classicScores[0], 9);
+        EXPECT_EQ(game.classicScores[1], 0x0101);  // 900 is 0x0384: the two bytes read replace the low half
+        EXPECT_EQ(game.classicScores[2], 800);
+        EXPECT_EQ(std::u16string(game.extremeNames[0]), u"Bubble King");
+        EXPECT_EQ(game.soundOn, 1);
+    });
+}
+
+TEST(ScoreFile, NameWithoutItsZeroEndsAtThirtyOne) {
+    inDevice([](Game& game) {
+        std::vector<std::uint8_t> bytes(ScoreFileSize, 0);
+        for (std::size_t i = 0; i < 32; ++i) {
+            bytes[80 + 2 * i] = 'A';
+        }
+        bytes[1360] = 5;
+        writeBytes(hostFile("scores.dat"), bytes);
+        ASSERT_TRUE(readScoreFile(game));
+        EXPECT_EQ(std::u16string(game.extremeNames[0]), std::u16string(31, u'A'));
+        EXPECT_EQ(game.soundOn, 5);  // the raw byte; loading the game reduces it to 1
+    });
+}
+
+TEST(SavedGame, RoundTripWithEmptyCellsAndDeletion) {
+    inDevice([](Game& game) {
+        game.totalPoints = 1234;
+        game.levelPoints = 56;
+        game.extremeMode = 1;
+        game.level = 4;
+        for (std::int32_t col = 0; col < 10; ++col) {
+            for (std::int32_t row = 0; row < 10; ++row) {
+                game.board.setCell(col, row, (col + row) % 8 - 1);
+            }
+        }
+        writeSavedGame(game);
+        const auto bytes = readBytes(hostFile("save.dat"));
+        ASSERT_EQ(bytes.size(), SaveFileSize);
+        EXPECT_EQ(intAt(bytes, 0), 1234);
+        EXPECT_EQ(intAt(bytes, 8), 1);
+        EXPECT_EQ(bytes[16], 0xFF);            // (0, 0) empty
+        EXPECT_EQ(bytes[16 + 1 * 10 + 2], 2);  // (1, 2)
+
+        Game other;
+        ASSERT_TRUE(readSavedGame(other));
+        EXPECT_FALSE(std::filesystem::exists(hostFile("save.dat")));
+        EXPECT_EQ(other.totalPoints, 1234);
+        EXPECT_EQ(other.levelPoints, 56);
+        EXPECT_EQ(other.extremeMode, 1);
+        EXPECT_EQ(other.level, 4);
+        for (std::int32_t col = 0; col < 10; ++col) {
+            for (std::int32_t row = 0; row < 10; ++row) {
+                EXPECT_EQ(other.board.cellAt(col, row), (col + row) % 8 - 1);
+            }
+        }
+        EXPECT_FALSE(readSavedGame(other)) << "a saved game is resumed once";
+    });
+}
+
+TEST(SavedGame, RuleSetTwoMeansExtremeAndIsWrittenBackAsOne) {
+    inDevice([](Game& game) {
+        writeBytes(hostFile("save.dat"), saveBytes(10, 20, 2, 3, 1));
+        ASSERT_TRUE(readSavedGame(game));
+        EXPECT_EQ(game.extremeMode, 1);
+        writeSavedGame(game);
+        EXPECT_EQ(intAt(readBytes(hostFile("save.dat")), 8), 1);
+    });
+}
+
+TEST(SavedGame, UnplayableFilesAreRefusedAndRemoved) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    auto shortFile = saveBytes(0, 0, 0, 1, 0);
+    shortFile.resize(115);
+    const Case cases[] = {
+        {"short", shortFile},
+        {"cell 7", saveBytes(0, 0, 0, 1, 7)},
+        {"cell -2", saveBytes(0, 0, 0, 1, -2)},
+        {"level 0", saveBytes(0, 0, 0, 0, 1)},
+        {"level -3", saveBytes(0, 0, 0, -3, 1)},
+        {"level beyond reach", saveBytes(0, 0, 1, 2000000000, 1)},
+    };
+    inDevice([&](Game& game) {
+        for (const Case& c : cases) {
+            writeBytes(hostFile("save.dat"), c.bytes);
+            game.level = 9;
+            EXPECT_FALSE(readSavedGame(game)) << c.name;
+            EXPECT_EQ(game.level, 9) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(hostFile("save.dat"))) << c.name;
+        }
+    });
+}
+
+TEST(Settings, KeysLanguageAndInstallFolder) {
+    inDevice([](Game& game) {
+        plat::RegKey* key = nullptr;
+        EXPECT_TRUE(plat::regOpenKey(u"SOFTWARE\\Brellix", &key));
+        plat::regCloseKey(key);
+        std::int32_t lcid = 99;
+        EXPECT_TRUE(readLanguageSetting(lcid));
+        EXPECT_EQ(lcid, 0);
+        writeLanguageSetting(0x407);
+        EXPECT_TRUE(readLanguageSetting(lcid));
+        EXPECT_EQ(lcid, 0x407);
+
+        EXPECT_EQ(readInstallDir(), u"");
+        ASSERT_TRUE(plat::regCreateKey(u"\\SOFTWARE\\Apps\\Brellix Quorble", &key));
+        plat::regSetString(key, u"InstallDir", u"\\Games\\Quorble");
+        plat::regCloseKey(key);
+        EXPECT_EQ(readInstallDir(), u"\\Games\\Quorble");
+        std::filesystem::create_directories(plat::deviceRoot() / "Games" / "Quorble");
+        writeScoreFile(game);
+        EXPECT_TRUE(std::filesystem::exists(plat::deviceRoot() / "Games" / "Quorble" / "scores.dat"));
+    });
+}
+
+TEST(Settings, PathsMustFitTheDevice) {
+    EXPECT_EQ(dataFilePath(u"", u"scores.dat"), std::optional<std::u16string>(u"\\scores.dat"));
+    EXPECT_EQ(dataFilePath(u"\\A", u"save.dat"), std::optional<std::u16string>(u"\\A\\save.dat"));
+    EXPECT_FALSE(dataFilePath(std::u16string(250, u'a'), u"scores.dat").has_value());
+}
+
+}  // namespace
