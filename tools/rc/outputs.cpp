@@ -2,7 +2,6 @@
 #include "outputs.h"
 
 #include <fstream>
-#include <iterator>
 
 namespace rc {
 
@@ -72,14 +71,7 @@ std::string depfile(const std::vector<std::filesystem::path>& targets,
     return out;
 }
 
-bool writeIfChanged(const std::filesystem::path& path, std::string_view content) {
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (old == content) return true;
-        }
-    }
+bool writeFile(const std::filesystem::path& path, std::string_view content) {
     // Written beside and renamed over, so an interrupted build never leaves half a file behind.
     std::filesystem::path temporary = path;
     temporary += ".tmp";

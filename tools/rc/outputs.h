@@ -20,7 +20,7 @@ std::string cppHeader(std::string_view symbol);
 std::string depfile(const std::vector<std::filesystem::path>& targets,
                     const std::vector<std::filesystem::path>& dependencies);
 
-// Writes the file unless it already holds exactly this, so that build tools see no change for nothing.
-bool writeIfChanged(const std::filesystem::path& path, std::string_view content);
+// Writes the whole file or, on failure, leaves none.
+bool writeFile(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace rc

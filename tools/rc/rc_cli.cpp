@@ -120,7 +120,7 @@ int compile(const Options& o, std::ostream& err) {
     const std::vector<std::uint8_t> bytes = containerBytes(result);
     std::vector<fs::path> targets;
     const auto write = [&](const fs::path& path, std::string_view content) {
-        if (!writeIfChanged(path, content)) {
+        if (!writeFile(path, content)) {
             err << path.string() << ": cannot write the file\n";
             return false;
         }
