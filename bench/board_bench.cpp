@@ -100,6 +100,35 @@ void BM_RemoveAndSettle(benchmark::State& state) {
 }
 BENCHMARK(BM_RemoveAndSettle)->ArgName("extreme")->Arg(0)->Arg(1);
 
+// Half the board popped at once (Classic: the five left columns; Extreme: the five bottom rows), then
+// settling with refills: the most board work one pop can cause.
+void BM_RemoveHalfAndSettle(benchmark::State& state) {
+    Random random;
+    Board board(random);
+    board.extreme = static_cast<uint8_t>(state.range(0));
+    board.fileTimeNow = [] { return FixedFileTime; };
+    board.fill(5);
+    const Board start(board);
+    const uint32_t seed = random.state();
+    int32_t steps = 0;
+    for (auto _ : state) {
+        board.cells = start.cells;
+        board.dropCounter = 0;
+        random.seed(seed);
+        for (int32_t col = 0; col < Board::Cols; ++col) {
+            for (int32_t row = 0; row < Board::Rows; ++row) {
+                const bool popped = board.extreme != 0 ? row >= 5 : col < 5;
+                board.cell(col, row).marks = popped ? MarkGroup : 0;
+            }
+        }
+        board.removeMarked();
+        steps = settleCompletely(board, 5);
+        benchmark::DoNotOptimize(board.cells);
+    }
+    state.counters["steps"] = steps;
+}
+BENCHMARK(BM_RemoveHalfAndSettle)->ArgName("extreme")->Arg(0)->Arg(1);
+
 void BM_NoMovesLeftWorstCase(benchmark::State& state) {
     Random random;
     Board board(random);
