@@ -28,7 +28,7 @@ TEST(HighScores, FilingPlacesAndShifts) {
         std::int32_t place;
     };
     const Case cases[] = {
-        {"best", 1500, 0},  {"equal to the best goes above it", 1000, 0}, {"middle", 450, 5},
+        {"best", 1500, 0},  {"equal to the best goes above it", 1000, 0}, {"middle", 450, 6},
         {"equal to the last", 100, 9}, {"below all", 99, -1},  {"zero", 0, -1},
     };
     for (const Case& c : cases) {

@@ -55,7 +55,7 @@ TEST(Progression, LevelTargets) {
 
 TEST(Progression, NewGameStartsLevelOneOfTheChosenRuleSet) {
     withGame([](Game& game) {
-        for (std::uint8_t extreme : {0, 1}) {
+        for (std::uint8_t extreme : {std::uint8_t(0), std::uint8_t(1)}) {
             game.extremeMode = extreme;
             game.totalPoints = 777;
             game.levelPoints = 55;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "game_rig.h"
+#include <filesystem>
+
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace {

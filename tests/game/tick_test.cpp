@@ -14,8 +14,12 @@ void playClassic(Game& game, const std::set<std::pair<std::int32_t, std::int32_t
     game.board.extreme = 0;
     loadBoard(game, pictureOf([&](std::int32_t c, std::int32_t r) { return zeros.count({c, r}) ? 0 : noGroups(c, r); }));
     game.state = StateIdle;
+    game.selCol = -1;
+    game.selRow = -1;
     game.level = 1;
     game.levelTarget = target;
+    game.levelPoints = 0;
+    game.totalPoints = 0;
     game.scoreBar.setTarget(target);
 }
 
@@ -215,12 +219,14 @@ TEST(Tick, BigPopCueFromOneHundredClassicOrThreeHundredExtremePoints) {
     withGame([&](Game& game) {
         for (const auto& [extreme, points] : cases) {
             playClassic(game, {{4, 0}, {5, 0}, {4, 8}, {4, 9}}, 100000);
-            game.extremeMode = extreme;
             game.onStylusDown(cellAt(4, 0));
+            ASSERT_EQ(game.state, StatePopping);
+            game.extremeMode = extreme;  // the rule set only decides the cue from here on
             game.pendingPoints = points;
             plat::clearSoundLog();
             tickUntil(game, [&] { return game.state != StatePopping; });
             const std::int32_t big = extreme ? 300 : 100;
+            ASSERT_FALSE(cuesAsked().empty());
             EXPECT_EQ(cuesAsked().front(), std::uint32_t(points >= big ? SoundBigPop : SoundPop))
                 << int(extreme) << " " << points;
         }
