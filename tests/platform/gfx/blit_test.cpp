@@ -61,11 +61,7 @@ TEST(Blit, WindowContextWritesOnlyInsideItsClipAtItsOrigin) {
     fillNumbered(source.bitmap);
     Bitmap surface(40, 40);
     std::fill(surface.pixels.begin(), surface.pixels.end(), Untouched);
-    Dc window;  // the window system fills a context like this for a client area at (5, 10) of its surface
-    window.kind = DcKind::Window;
-    window.surface = &surface;
-    window.origin = {5, 10};
-    window.clip = {5, 10, 25, 30};
+    Dc window = gfxtest::windowDc(surface, {5, 10}, {5, 10, 25, 30});
     EXPECT_TRUE(bitBlt(&window, -3, -3, 30, 30, source.dc, 0, 0));
     for (std::int32_t y = 0; y < 40; ++y) {
         for (std::int32_t x = 0; x < 40; ++x) {
@@ -79,11 +75,7 @@ TEST(Blit, WindowContextWritesOnlyInsideItsClipAtItsOrigin) {
 TEST(Blit, SourceContextOriginShiftsWhatIsRead) {
     Bitmap backing(20, 20);
     fillNumbered(backing);
-    Dc window;
-    window.kind = DcKind::Window;
-    window.surface = &backing;
-    window.origin = {4, 6};
-    window.clip = {4, 6, 14, 16};
+    Dc window = gfxtest::windowDc(backing, {4, 6}, {4, 6, 14, 16});
     Canvas target(5, 5, Untouched);
     EXPECT_TRUE(bitBlt(target.dc, 0, 0, 5, 5, &window, 8, 8));
     // (8, 8) of the window is (12, 14) of the surface; rows past the window's clip (surface row 16) are not read.
@@ -135,11 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, OverlappingCopy,
 TEST(Fill, FillsInContextCoordinatesCutAtTheClip) {
     Bitmap surface(20, 20);
     std::fill(surface.pixels.begin(), surface.pixels.end(), Untouched);
-    Dc window;
-    window.kind = DcKind::Window;
-    window.surface = &surface;
-    window.origin = {2, 3};
-    window.clip = {2, 3, 12, 13};
+    Dc window = gfxtest::windowDc(surface, {2, 3}, {2, 3, 12, 13});
     fillRect(&window, {-5, -5, 4, 40}, rgb(255, 0, 0));
     EXPECT_EQ(gfxtest::inkBounds(surface, Untouched), (Rect{2, 3, 6, 13}));
     EXPECT_EQ(gfxtest::countPixels(surface, toRgb565(rgb(255, 0, 0))), 40);
@@ -152,11 +140,7 @@ TEST(Blit, ExtremeCoordinatesAreCutWithoutOverflow) {
     constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max(), Min = std::numeric_limits<std::int32_t>::min();
     Canvas source(4, 4, 7);
     Bitmap surface(8, 8);
-    Dc window;
-    window.kind = DcKind::Window;
-    window.surface = &surface;
-    window.origin = {2, 2};
-    window.clip = {2, 2, 8, 8};
+    Dc window = gfxtest::windowDc(surface, {2, 2}, {2, 2, 8, 8});
     EXPECT_TRUE(bitBlt(&window, Max, Max, Max, Max, source.dc, 0, 0));
     EXPECT_TRUE(bitBlt(&window, Min, Min, Max, Max, source.dc, Min, Max));
     EXPECT_EQ(gfxtest::countPixels(surface, 0), 64);

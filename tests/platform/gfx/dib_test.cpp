@@ -11,14 +11,8 @@ using namespace plat;
 
 namespace {
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+using gfxtest::putLe16;
+using gfxtest::putLe32;
 
 struct DibSpec {
     std::int32_t width = 5;
@@ -35,16 +29,16 @@ struct DibSpec {
 std::vector<std::uint8_t> makeDib(const DibSpec& s) {
     std::vector<std::uint8_t> out;
     const std::int32_t rows = s.height < 0 ? -s.height : s.height;
-    put32(out, s.headerSize);
-    put32(out, std::uint32_t(s.width));
-    put32(out, std::uint32_t(s.height));
-    put16(out, 1);
-    put16(out, s.bits);
-    put32(out, s.compression);
-    for (int i = 0; i < 3; ++i) put32(out, 0);  // image size, resolution
-    put32(out, s.coloursUsed);
-    put32(out, 0);
-    for (std::uint32_t m : s.masks) put32(out, m);
+    putLe32(out, s.headerSize);
+    putLe32(out, std::uint32_t(s.width));
+    putLe32(out, std::uint32_t(s.height));
+    putLe16(out, 1);
+    putLe16(out, s.bits);
+    putLe32(out, s.compression);
+    for (int i = 0; i < 3; ++i) putLe32(out, 0);  // image size, resolution
+    putLe32(out, s.coloursUsed);
+    putLe32(out, 0);
+    for (std::uint32_t m : s.masks) putLe32(out, m);
     out.resize(std::max<std::size_t>(out.size(), s.headerSize), 0);
     for (Colour c : s.palette) {
         out.push_back(blueOf(c));

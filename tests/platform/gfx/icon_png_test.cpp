@@ -13,14 +13,8 @@ using namespace plat;
 
 namespace {
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+using gfxtest::putLe16;
+using gfxtest::putLe32;
 
 constexpr std::uint32_t rgbaOf(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16 | std::uint32_t(a) << 24;
@@ -31,14 +25,14 @@ constexpr std::uint32_t rgbaOf(std::uint8_t r, std::uint8_t g, std::uint8_t b, s
 // pixels with x < y.
 std::vector<std::uint8_t> iconDib(std::int32_t size, std::uint16_t bits) {
     std::vector<std::uint8_t> out;
-    put32(out, 40);
-    put32(out, std::uint32_t(size));
-    put32(out, std::uint32_t(size * 2));
-    put16(out, 1);
-    put16(out, bits);
-    for (int i = 0; i < 6; ++i) put32(out, 0);
+    putLe32(out, 40);
+    putLe32(out, std::uint32_t(size));
+    putLe32(out, std::uint32_t(size * 2));
+    putLe16(out, 1);
+    putLe16(out, bits);
+    for (int i = 0; i < 6; ++i) putLe32(out, 0);
     if (bits == 4) {
-        for (std::uint32_t i = 0; i < 16; ++i) put32(out, (i * 16) << 16 | (255 - i * 16));  // red i*16, blue 255 - i*16
+        for (std::uint32_t i = 0; i < 16; ++i) putLe32(out, (i * 16) << 16 | (255 - i * 16));  // red i*16, blue 255 - i*16
     }
     const std::size_t stride = (std::size_t(size) * bits + 31) / 32 * 4;
     for (std::int32_t y = size - 1; y >= 0; --y) {
@@ -90,19 +84,19 @@ struct IconEntry {
 
 std::vector<std::uint8_t> iconFile(const std::vector<IconEntry>& entries) {
     std::vector<std::uint8_t> out;
-    put16(out, 0);
-    put16(out, 1);
-    put16(out, std::uint32_t(entries.size()));
+    putLe16(out, 0);
+    putLe16(out, 1);
+    putLe16(out, std::uint32_t(entries.size()));
     std::uint32_t offset = std::uint32_t(6 + 16 * entries.size());
     for (const IconEntry& e : entries) {
         out.push_back(std::uint8_t(e.size == 256 ? 0 : e.size));
         out.push_back(std::uint8_t(e.size == 256 ? 0 : e.size));
         out.push_back(e.bits == 4 ? 16 : 0);
         out.push_back(0);
-        put16(out, 1);
-        put16(out, e.bits);
-        put32(out, std::uint32_t(e.bytes.size()));
-        put32(out, offset);
+        putLe16(out, 1);
+        putLe16(out, e.bits);
+        putLe32(out, std::uint32_t(e.bytes.size()));
+        putLe32(out, offset);
         offset += std::uint32_t(e.bytes.size());
     }
     for (const IconEntry& e : entries) out.insert(out.end(), e.bytes.begin(), e.bytes.end());

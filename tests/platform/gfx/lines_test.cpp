@@ -39,11 +39,7 @@ TEST(Polyline, SelectionFrameCoversExactlyTheRingOfTheCell) {
 
 TEST(Polyline, FrameOfAnEdgeCellIsCutAtTheWindowClip) {
     Bitmap surface(260, 260);
-    Dc window;
-    window.kind = DcKind::Window;
-    window.surface = &surface;
-    window.origin = {10, 10};
-    window.clip = {10, 10, 250, 250};
+    Dc window = gfxtest::windowDc(surface, {10, 10}, {10, 10, 250, 250});
     drawFrame(&window, 216, 216);  // cell (9, 9): its ring ends at 239, the clip's last column
     EXPECT_EQ(gfxtest::countPixels(surface, Yellow), 92);
     EXPECT_EQ(surface.row(249)[249], Yellow);

@@ -14,6 +14,25 @@ Canvas::Canvas(std::int32_t width, std::int32_t height, std::uint16_t fill) : bi
 
 Canvas::~Canvas() { plat::deleteDc(dc); }
 
+plat::Dc windowDc(plat::Bitmap& surface, plat::Point origin, const plat::Rect& clip) {
+    plat::Dc dc;
+    dc.kind = plat::DcKind::Window;
+    dc.surface = &surface;
+    dc.origin = origin;
+    dc.clip = clip;
+    return dc;
+}
+
+void putLe16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(std::uint8_t(value));
+    out.push_back(std::uint8_t(value >> 8));
+}
+
+void putLe32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    putLe16(out, value & 0xFFFF);
+    putLe16(out, value >> 16);
+}
+
 plat::Rect inkBounds(const plat::Bitmap& bitmap, std::uint16_t background) {
     plat::Rect ink;
     for (std::int32_t y = 0; y < bitmap.height; ++y) {

@@ -21,6 +21,13 @@ struct Canvas {
     std::uint16_t at(std::int32_t x, std::int32_t y) const { return bitmap.row(y)[x]; }
 };
 
+// A context as the window system makes one for a client area: drawing at `origin` of `surface`, cut to `clip`.
+plat::Dc windowDc(plat::Bitmap& surface, plat::Point origin, const plat::Rect& clip);
+
+// Little-endian words for building files in tests.
+void putLe16(std::vector<std::uint8_t>& out, std::uint32_t value);
+void putLe32(std::vector<std::uint8_t>& out, std::uint32_t value);
+
 // The smallest rectangle holding every pixel that differs from `background`; empty when none does.
 plat::Rect inkBounds(const plat::Bitmap& bitmap, std::uint16_t background);
 std::int32_t countPixels(const plat::Bitmap& bitmap, std::uint16_t value);

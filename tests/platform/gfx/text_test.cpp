@@ -148,11 +148,7 @@ TEST_F(ScoreTableText, WordBreakWrapsAtSpacesAndLineBreaks) {
 
 TEST_F(ScoreTableText, WindowContextCutsTextAtItsClipAndHonoursItsOrigin) {
     Bitmap surface(100, 50);
-    Dc window;
-    window.kind = DcKind::Window;
-    window.surface = &surface;
-    window.origin = {20, 10};
-    window.clip = {20, 10, 60, 40};
+    Dc window = gfxtest::windowDc(surface, {20, 10}, {20, 10, 60, 40});
     window.font = font.get();
     window.textColour = 0x00FFFF;
     window.bkMode = BkMode::Transparent;
