@@ -138,6 +138,12 @@ TEST_F(ScoreTableText, WordBreakWrapsAtSpacesAndLineBreaks) {
     EXPECT_EQ(intersectRect(ink, box), ink);
     EXPECT_GT(ink.bottom, 14);
 
+    // A line holds as many words as fit: exactly "one two" fits a box of its width, and not one pixel less.
+    const std::int32_t fits = measureText(font.get(), u"one two").x;
+    EXPECT_EQ(drawText(canvas.dc, u"one two three", {0, 0, fits, 60}, TextWordBreak), 28);
+    EXPECT_EQ(drawText(canvas.dc, u"one two three", {0, 0, fits - 1, 60}, TextWordBreak), 42);
+    EXPECT_EQ(drawText(canvas.dc, u"one two three", {0, 0, fits - 1, 60}, TextSingleLine), 14);
+
     EXPECT_EQ(drawText(canvas.dc, u"a\nb\r\nc", box, TextLeft), 42);
     EXPECT_EQ(drawText(canvas.dc, u"a\nb\r\nc", box, TextWordBreak), 42);
     EXPECT_EQ(drawText(canvas.dc, u"a\nb", box, TextSingleLine), 14);
