@@ -25,6 +25,19 @@ std::int32_t getDialogItemText(Window* dialog, std::int32_t id, std::u16string& 
 bool setDialogItemText(Window* dialog, std::int32_t id, std::u16string_view text);
 LResult sendDialogItemMessage(Window* dialog, std::int32_t id, std::uint32_t message, WParam wParam, LParam lParam);
 
+// Colours: before painting, a dialog asks its procedure with MsgCtlColorDlg (its background) and MsgCtlColorStatic
+// (a static control, lParam the control's Window*), wParam the Dc* being drawn. The procedure sets text and
+// background colours on that Dc and returns a brush; 0 keeps the defaults (white background, black text, light-grey
+// buttons). A brush is a solid colour plus one, so that black is not 0.
+constexpr LResult solidBrush(Colour colour) { return LResult(colour & 0xFFFFFF) + 1; }
+constexpr LResult blackBrush() { return solidBrush(rgb(0, 0, 0)); }
+// The colour of a brush; false for 0 or anything that no solidBrush gives.
+constexpr bool brushColour(LResult brush, Colour& out) {
+    if (brush < 1 || brush > 0x1000000) return false;
+    out = Colour(brush - 1);
+    return true;
+}
+
 // Shell preparation of a dialog: flags 1 a Done button in the navigation bar (sends command 1), 4 full screen.
 enum : std::uint32_t { PrepareDoneButton = 0x1, PrepareFullScreen = 0x4 };
 bool prepareDialog(Window* dialog, std::uint32_t flags);

@@ -1,0 +1,337 @@
+// The menu bar: a strip of buttons across the bottom rows, built from a menu-bar definition of a module.
+#include "platform/ui/menu_bar.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gfx.h"
+#include "platform/resources.h"
+#include "platform/ui.h"
+#include "platform/ui/menu_bar_definition.h"
+#include "platform/ui/menu_model.h"
+#include "platform/ui/menu_popup.h"
+#include "platform/ui/tooltip.h"
+#include "platform/ui/ui_common.h"
+#include "platform/ui/window_procs.h"
+
+namespace plat::ui {
+namespace {
+
+constexpr std::int32_t PictureSize = 16;
+constexpr std::int32_t ButtonPadding = 6;
+constexpr std::int32_t LongPressMs = 500;
+constexpr std::int32_t TooltipShowsMs = 3000;
+enum : std::uintptr_t { LongPressTimer = 1, TooltipTimer = 2 };
+
+struct BarButton {
+    MenuBarButtonDef def;
+    std::u16string caption;
+    std::u16string tooltip;
+    bool hidden = false;
+    std::int32_t image = -1;
+    Menu* menu = nullptr;  // drop-down buttons: a pop-up of the bar's menu
+    Rect box;              // client coordinates; empty while hidden
+};
+
+struct MenuBar {
+    Window* window = nullptr;
+    Window* owner = nullptr;
+    Menu* menu = nullptr;  // owned
+    ImageList* pictures = nullptr;  // owned
+    std::vector<BarButton> buttons;
+    std::int32_t pressed = -1;  // button under a stylus that is down
+    std::int32_t open = -1;     // drop-down whose menu is showing
+    std::int32_t hover = -1;    // button the pointer rests on (no stylus down)
+
+    ~MenuBar() {
+        if (menu) destroyMenu(menu);
+        if (pictures) destroyImageList(pictures);
+    }
+};
+
+struct Bars {
+    std::mutex mutex;
+    std::vector<MenuBar*> all;
+};
+Bars& bars() {
+    static Bars b;
+    return b;
+}
+
+MenuBar* barOf(const Window* window) { return reinterpret_cast<MenuBar*>(getWindowData(window)); }
+
+BarButton* buttonByCommand(MenuBar& bar, WParam command) {
+    for (BarButton& b : bar.buttons) {
+        if (b.def.command == command) return &b;
+    }
+    return nullptr;
+}
+
+std::int32_t buttonAt(const MenuBar& bar, Point p) {
+    for (std::size_t i = 0; i < bar.buttons.size(); ++i) {
+        if (bar.buttons[i].box.contains(p)) return std::int32_t(i);
+    }
+    return -1;
+}
+
+bool hasPicture(const MenuBar& bar, const BarButton& b) {
+    return b.image >= 0 && b.image < imageListCount(bar.pictures);
+}
+
+void layout(MenuBar& bar) {
+    std::int32_t x = 0;
+    for (BarButton& b : bar.buttons) {
+        if (b.hidden) {
+            b.box = {};
+            continue;
+        }
+        std::int32_t content = 0;
+        if (b.def.image >= 0) content += PictureSize;
+        if (!b.caption.empty()) content += (content ? 4 : 0) + measureText(shellFont(), b.caption).x;
+        const std::int32_t width = std::max(content, PictureSize) + 2 * ButtonPadding;
+        b.box = {x, 0, x + width, MenuBarArea.height()};
+        x += width + 1;  // a separator line follows each button
+    }
+    invalidateWindow(bar.window);
+}
+
+void paintBar(Window* window, const MenuBar& bar) {
+    Dc* dc = beginPaint(window);
+    if (!dc) return;
+    const Rect box = clientRect(window);
+    fillVerticalGradient(dc, box, colours::BarTop, colours::BarBottom);
+    fillRect(dc, {box.left, box.top, box.right, box.top + 1}, colours::BarEdge);
+    selectFont(dc, shellFont());
+    setBkMode(dc, BkMode::Transparent);
+    for (std::size_t i = 0; i < bar.buttons.size(); ++i) {
+        const BarButton& b = bar.buttons[i];
+        if (b.hidden) continue;
+        const bool open = bar.open == std::int32_t(i);
+        const bool pressed = bar.pressed == std::int32_t(i);
+        const Rect face{b.box.left, b.box.top + 1, b.box.right, b.box.bottom};
+        if (open) fillRect(dc, face, colours::Highlight);
+        if (pressed) fillVerticalGradient(dc, face, colours::ButtonPressed, colours::BarBottom);
+        std::int32_t x = b.box.left + ButtonPadding;
+        if (b.def.image >= 0) {
+            if (hasPicture(bar, b)) drawImageListItem(bar.pictures, b.image, dc, x, (box.height() - PictureSize) / 2 + 1);
+            x += PictureSize + 4;
+        }
+        if (!b.caption.empty()) {
+            setTextColour(dc, open ? colours::HighlightText : colours::Text);
+            drawText(dc, b.caption, {x, face.top, b.box.right, face.bottom}, TextLeft | TextVCentre | TextSingleLine);
+        }
+        fillRect(dc, {b.box.right, 5, b.box.right + 1, box.height() - 4}, colours::BarSeparator);
+    }
+    endPaint(window, dc);
+}
+
+Rect screenBox(const MenuBar& bar, const BarButton& b) {
+    const Point origin = clientToScreen(bar.window, {0, 0});
+    return b.box.offset(origin.x, origin.y);
+}
+
+void openDropDown(Window* window, MenuBar& bar, std::int32_t index, bool pressed) {
+    hideTooltip(window);
+    bar.open = index;
+    invalidateWindow(window);
+    const BarButton& b = bar.buttons[std::size_t(index)];
+    Window* owner = bar.owner;
+    const std::uint16_t command = trackPopupMenu(b.menu, window, screenBox(bar, b), pressed);
+    // The bar may have gone while the menu was open; the command still belongs to the owner.
+    if (isWindow(window) && barOf(window) == &bar) {
+        bar.open = -1;
+        invalidateWindow(window);
+    }
+    if (command && isWindow(owner)) postMessage(owner, MsgCommand, command, 0);
+}
+
+void showTooltipOf(Window* window, MenuBar& bar, std::int32_t index) {
+    if (index < 0 || std::size_t(index) >= bar.buttons.size()) return;
+    const BarButton& b = bar.buttons[std::size_t(index)];
+    if (b.hidden || b.tooltip.empty()) return;
+    showTooltip(window, b.tooltip, screenBox(bar, b));
+    setTimer(window, TooltipTimer, TooltipShowsMs);
+}
+
+LResult stylus(Window* window, MenuBar& bar, std::uint32_t message, LParam lParam) {
+    const Point p = unpackPoint(lParam);
+    const std::int32_t at = buttonAt(bar, p);
+    if (message == MsgLButtonDown) {
+        hideTooltip(window);
+        bar.hover = -1;
+        if (at < 0) return 0;
+        if (bar.buttons[std::size_t(at)].def.style & MenuBarStyleDropDown) {
+            openDropDown(window, bar, at, true);
+            return 0;
+        }
+        bar.pressed = at;
+        invalidateWindow(window);
+        setTimer(window, LongPressTimer, LongPressMs);
+    } else if (message == MsgMouseMove && bar.pressed < 0) {
+        // The desktop pointer resting on a button shows its tooltip, as a long press does.
+        if (at != bar.hover) {
+            hideTooltip(window);
+            bar.hover = at;
+            if (at >= 0) setTimer(window, LongPressTimer, LongPressMs);
+        }
+    } else if (message == MsgLButtonUp && bar.pressed >= 0) {
+        killTimer(window, LongPressTimer);
+        const BarButton& b = bar.buttons[std::size_t(bar.pressed)];
+        // A long press only shows the tooltip; lifting the stylus then does not press the button.
+        const bool command = !tooltipShownFor(window) && b.box.contains(p);
+        hideTooltip(window);
+        bar.pressed = -1;
+        invalidateWindow(window);
+        if (command) postMessage(bar.owner, MsgCommand, b.def.command, 0);
+    }
+    return 0;
+}
+
+LResult timer(Window* window, MenuBar& bar, WParam id) {
+    killTimer(window, id);
+    if (id == LongPressTimer) showTooltipOf(window, bar, bar.pressed >= 0 ? bar.pressed : bar.hover);
+    if (id == TooltipTimer) {
+        hideTooltip(window);
+        bar.hover = -1;
+    }
+    return 0;
+}
+
+void forget(MenuBar* bar) {
+    Bars& b = bars();
+    std::lock_guard lock(b.mutex);
+    std::erase(b.all, bar);
+}
+
+// Builds the buttons from the definition; false when it is missing or bad.
+bool readDefinition(MenuBar& bar, const MenuBarRequest& request) {
+    MenuBarDefinition def;
+    if (!parseMenuBarDefinition(findResource(request.module, ResType::RcData, request.menuBarId), def)) return false;
+    bar.menu = loadMenu(request.module, def.menuId);
+    for (const MenuBarButtonDef& d : def.buttons) {
+        BarButton b;
+        b.def = d;
+        b.hidden = (d.state & MenuBarStateHidden) != 0;
+        b.image = d.image;
+        if (d.captionId) loadString(request.module, d.captionId, b.caption);
+        if (d.tooltipId) loadString(request.module, d.tooltipId, b.tooltip);
+        if (d.style & MenuBarStyleDropDown) {
+            // A drop-down without its pop-up would open nothing: the definition does not fit its menu.
+            b.menu = d.subMenu == MenuBarNoSubMenu ? nullptr : subMenu(bar.menu, d.subMenu);
+            if (!b.menu) return false;
+        }
+        bar.buttons.push_back(std::move(b));
+    }
+    if (request.bitmapId) {
+        if (Bitmap* strip = loadBitmap(request.module, request.bitmapId)) {
+            // The strip's top-left pixel gives the colour that stays transparent around every picture.
+            const Colour transparent = strip->width > 0 && strip->height > 0 ? fromRgb565(strip->row(0)[0]) : 0;
+            bar.pictures = imageListFromBitmap(*strip, PictureSize, 0, transparent);
+            deleteBitmap(strip);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Window* menuBarOwner(const Window* window) {
+    Bars& b = bars();
+    std::lock_guard lock(b.mutex);
+    for (const MenuBar* bar : b.all) {
+        if (bar->window == window) return bar->owner;
+    }
+    return nullptr;
+}
+
+void destroyMenuBarsOwnedBy(const Window* owner) {
+    std::vector<Window*> doomed;
+    {
+        Bars& b = bars();
+        std::lock_guard lock(b.mutex);
+        for (const MenuBar* bar : b.all) {
+            if (bar->owner == owner) doomed.push_back(bar->window);
+        }
+    }
+    for (Window* window : doomed) {
+        if (isWindow(window)) destroyWindow(window);
+    }
+}
+
+LResult menuBarWindowProc(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (message == MsgCreate) {
+        const auto* info = reinterpret_cast<const CreateInfo*>(lParam);
+        auto* bar = info ? static_cast<MenuBar*>(info->param) : nullptr;
+        setWindowData(window, reinterpret_cast<std::intptr_t>(bar));
+        if (bar) {
+            bar->window = window;
+            layout(*bar);
+            Bars& b = bars();
+            std::lock_guard lock(b.mutex);
+            b.all.push_back(bar);
+        }
+        return 0;
+    }
+    MenuBar* bar = barOf(window);
+    if (!bar) return defWindowProc(window, message, wParam, lParam);
+    switch (message) {
+        case MsgDestroy:
+            hideTooltip(window);
+            setWindowData(window, 0);
+            forget(bar);
+            delete bar;
+            return 0;
+        case MsgPaint: paintBar(window, *bar); return 0;
+        case MsgLButtonDown:
+        case MsgLButtonUp:
+        case MsgMouseMove: return stylus(window, *bar, message, lParam);
+        case MsgTimer: return timer(window, *bar, wParam);
+        case MsgMenuBarHideButton: {
+            BarButton* b = buttonByCommand(*bar, wParam);
+            if (!b) return 0;
+            b->hidden = lParam != 0;
+            layout(*bar);
+            return 1;
+        }
+        case MsgMenuBarSetButtonInfo: {
+            BarButton* b = buttonByCommand(*bar, wParam);
+            const auto* info = reinterpret_cast<const MenuBarButtonInfo*>(lParam);
+            if (!b || !info || info->size != sizeof(MenuBarButtonInfo)) return 0;
+            if (info->mask & 1) b->image = info->image;
+            invalidateWindow(window);
+            return 1;
+        }
+        case MsgMenuBarGetSubMenu: {
+            BarButton* b = buttonByCommand(*bar, WParam(lParam));
+            return b ? reinterpret_cast<LResult>(b->menu) : 0;
+        }
+        default: return defWindowProc(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace plat::ui
+
+namespace plat {
+
+bool createMenuBar(MenuBarRequest& request) {
+    request.menuBar = nullptr;
+    if (!request.parent || !isWindow(request.parent)) return false;
+    ui::registerClasses();
+    auto* bar = new ui::MenuBar;
+    bar->owner = request.parent;
+    if (!(request.flags & MenuBarEmpty) && !ui::readDefinition(*bar, request)) {
+        delete bar;
+        return false;
+    }
+    Window* window = ui::createQuietWindow(ui::MenuBarClass, ui::MenuBarArea, request.parent, bar);
+    if (!window) {
+        delete bar;
+        return false;
+    }
+    request.menuBar = window;
+    return true;
+}
+
+}  // namespace plat
