@@ -124,6 +124,15 @@ Window* focusWindow();
 // Marks the window for painting; MsgPaint comes when the thread's queue is otherwise empty.
 void invalidateWindow(Window* window);
 
+// Added for the dialog and menu services. A disabled window, or one inside a disabled window, gets no stylus
+// or key input (a modal dialog disables its owner while it runs).
+void enableWindow(Window* window, bool enabled);
+bool windowEnabled(const Window* window);
+bool windowVisible(const Window* window);  // it and every window it lies in are shown
+std::uint32_t windowStyle(const Window* window);
+std::u16string windowClassName(const Window* window);
+Point screenToClient(const Window* window, Point p);
+
 // ---- Messages ---------------------------------------------------------------------------------
 struct Message {
     Window* window = nullptr;
@@ -134,6 +143,7 @@ struct Message {
 // Waits for the next message of the calling thread; false when it is the quit message.
 bool getMessage(Message& out);
 // Key presses (MsgKeyDown) of printable keys also post a MsgChar. Returns true when it posted one.
+// (lParam of key messages: bits 0-15 the repeat count, bits 16-31 the character the press types, 0 for none.)
 bool translateMessage(const Message& message);
 LResult dispatchMessage(const Message& message);
 bool postMessage(Window* window, std::uint32_t message, WParam wParam, LParam lParam);

@@ -1,0 +1,137 @@
+// The compositor and the navigation bar (title of the foreground window, the clock, the Done button).
+#include "platform/core/compositor.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/calendar.h"
+#include "platform/core/kernel.h"
+#include "platform/core/window_ops.h"
+#include "platform/gfx.h"
+#include "platform/system.h"
+
+namespace plat::core {
+namespace {
+
+constexpr Colour NavBackground = rgb(16, 24, 64);
+constexpr Colour NavText = rgb(255, 255, 255);
+
+struct Layer {
+    std::shared_ptr<Bitmap> surface;
+    Point at;
+};
+
+struct NavState {
+    std::u16string title;
+    std::u16string clock;
+    bool done = false;
+    friend bool operator==(const NavState&, const NavState&) = default;
+};
+
+// The drawn bar is kept until what it shows changes; touched only under surfaceLock().
+struct NavCache {
+    bool valid = false;
+    NavState state;
+    Bitmap pixels{ScreenWidth, NavBarHeight};
+    Font* titleFont = nullptr;
+    Font* smallFont = nullptr;
+};
+NavCache& navCache() {
+    static NavCache cache;
+    return cache;
+}
+
+std::u16string clockText(std::uint64_t fileTime) {
+    const SystemTime t = fileTimeToSystemTime(fileTime);
+    std::u16string s;
+    auto two = [&s](unsigned v) {
+        s.push_back(char16_t(u'0' + v / 10 % 10));
+        s.push_back(char16_t(u'0' + v % 10));
+    };
+    two(t.hour);
+    s.push_back(u':');
+    two(t.minute);
+    return s;
+}
+
+std::u16string navTitle(Kernel& k) {
+    // A window without a title (a bar, a helper) shows the title of the window that owns it.
+    for (Window* w = k.alive(k.foreground) ? k.foreground : nullptr; w; w = w->owner)
+        if (!w->title.empty()) return w->title;
+    return {};
+}
+
+void drawNavBar(NavCache& cache) {
+    if (!cache.titleFont) cache.titleFont = createFont(FontDesc{12, 700, u"Tahoma"});
+    if (!cache.smallFont) cache.smallFont = createFont(FontDesc{11, 400, u"Tahoma"});
+    Dc dc;
+    dc.kind = DcKind::Memory;
+    dc.surface = &cache.pixels;
+    dc.selected = &cache.pixels;
+    dc.clip = cache.pixels.bounds();
+    fillRect(&dc, cache.pixels.bounds(), NavBackground);
+    setBkMode(&dc, BkMode::Transparent);
+    setTextColour(&dc, NavText);
+    const std::int32_t clockRight = cache.state.done ? NavDoneButton.left - 4 : ScreenWidth - 6;
+    selectFont(&dc, cache.titleFont);
+    drawText(&dc, cache.state.title, Rect{6, 0, clockRight - 40, NavBarHeight}, TextLeft | TextVCentre | TextSingleLine);
+    selectFont(&dc, cache.smallFont);
+    drawText(&dc, cache.state.clock, Rect{clockRight - 40, 0, clockRight, NavBarHeight},
+             TextRight | TextVCentre | TextSingleLine);
+    if (cache.state.done) {
+        const Rect b{NavDoneButton.left + 4, 4, NavDoneButton.right - 4, NavBarHeight - 4};
+        fillRect(&dc, Rect{b.left, b.top, b.right, b.top + 1}, NavText);
+        fillRect(&dc, Rect{b.left, b.bottom - 1, b.right, b.bottom}, NavText);
+        fillRect(&dc, Rect{b.left, b.top, b.left + 1, b.bottom}, NavText);
+        fillRect(&dc, Rect{b.right - 1, b.top, b.right, b.bottom}, NavText);
+        selectFont(&dc, cache.titleFont);
+        drawText(&dc, u"ok", b, TextCentre | TextVCentre | TextSingleLine);
+    }
+    selectFont(&dc, nullptr);
+}
+
+void blit(Bitmap& screen, const Bitmap& from, Point at) {
+    const Rect dst = intersectRect(Rect{at.x, at.y, at.x + from.width, at.y + from.height}, screen.bounds());
+    for (std::int32_t y = dst.top; y < dst.bottom; ++y) {
+        const std::uint16_t* src = from.row(y - at.y) + (dst.left - at.x);
+        std::copy(src, src + dst.width(), screen.row(y) + dst.left);
+    }
+}
+
+}  // namespace
+
+void composeScreen() {
+    std::vector<Layer> layers;
+    NavState nav;
+    if (Kernel* k = kernel()) {
+        Lock lock(k->mutex);
+        for (Window* w : k->zOrder)
+            if ((w->style & StyleVisible) && w->surface) layers.push_back(Layer{w->surface, {w->rect.left, w->rect.top}});
+        nav.title = navTitle(*k);
+        nav.done = k->alive(k->navDoneTarget);
+    }
+    nav.clock = clockText(fileTimeNow());
+
+    std::lock_guard<std::recursive_mutex> pixels(surfaceLock());
+    Bitmap& screen = screenSurface();
+    if (screen.width != ScreenWidth || screen.height != ScreenHeight) screen = Bitmap(ScreenWidth, ScreenHeight);
+    std::fill(screen.pixels.begin(), screen.pixels.end(), std::uint16_t(0));
+    for (const Layer& layer : layers) blit(screen, *layer.surface, layer.at);
+    NavCache& cache = navCache();
+    if (!cache.valid || !(cache.state == nav)) {
+        cache.state = nav;
+        drawNavBar(cache);
+        cache.valid = true;
+    }
+    blit(screen, cache.pixels, {0, 0});
+}
+
+Bitmap captureScreen() {
+    composeScreen();
+    std::lock_guard<std::recursive_mutex> pixels(surfaceLock());
+    return screenSurface();
+}
+
+}  // namespace plat::core

@@ -1,0 +1,100 @@
+// Start-up of the device: the root folder, the desktop window or none, sound wiring, the run itself.
+#include "platform/device.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include "platform/core/desktop.h"
+#include "platform/core/device_run.h"
+#include "platform/core/script.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+#ifdef QUORBLE_HAVE_SOUND
+#include "platform/sound.h"
+#endif
+
+namespace plat {
+namespace {
+
+std::mutex g_dumperMutex;
+std::function<std::string()> g_dumper;
+
+// --root, else $QUORBLE_ROOT, else $XDG_DATA_HOME/quorble, else ~/.local/share/quorble.
+std::filesystem::path chooseRoot(const std::filesystem::path& given) {
+    if (!given.empty()) return given;
+    if (const char* root = std::getenv("QUORBLE_ROOT"); root && *root) return root;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return std::filesystem::path(data) / "quorble";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "quorble";
+    return {};
+}
+
+}  // namespace
+
+void setStateDumper(std::function<std::string()> dumper) {
+    std::lock_guard<std::mutex> guard(g_dumperMutex);
+    g_dumper = std::move(dumper);
+}
+
+std::function<std::string()> core::stateDumper() {
+    std::lock_guard<std::mutex> guard(g_dumperMutex);
+    return g_dumper;
+}
+
+int runDevice(const DeviceOptions& options, const std::function<int()>& program) {
+    std::filesystem::path root = chooseRoot(options.root);
+    if (root.empty()) {
+        std::fprintf(stderr, "quorble: no device root: give --root DIR or set QUORBLE_ROOT or HOME\n");
+        return 1;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(root, ec);
+    if (!std::filesystem::is_directory(root, ec)) {
+        std::fprintf(stderr, "quorble: cannot make the device root %s\n", root.string().c_str());
+        return 1;
+    }
+    root = std::filesystem::absolute(root, ec).lexically_normal();
+    setDeviceRoot(root);
+
+    core::Script script;
+    std::string error;
+    if (!options.scriptPath.empty() && !core::loadScript(options.scriptPath, script, error)) {
+        std::fprintf(stderr, "quorble: %s\n", error.c_str());
+        return 2;
+    }
+
+    core::RunSettings settings;
+    settings.kernel.virtualTime = options.headless && options.fast;
+    settings.kernel.framesFromPresenter = !options.headless;
+    settings.kernel.startFileTime = options.startFileTime;
+    settings.root = root;
+    settings.singleInstance = true;
+    settings.script = options.scriptPath.empty() ? nullptr : &script;
+
+#ifdef QUORBLE_HAVE_SOUND
+    setSoundClock([] { return deviceMs(); });
+#endif
+    core::DesktopWindow desktop;
+    if (!options.headless) {
+        if (!desktop.open(options, error)) {
+            std::fprintf(stderr, "quorble: %s\n", error.c_str());
+            return 1;
+        }
+#ifdef QUORBLE_HAVE_SOUND
+        openAudioOutput();
+#endif
+        settings.host = [&desktop](core::Kernel* k) { desktop.run(k); };
+    }
+    const core::RunResult result = core::runProgram(settings, program);
+#ifdef QUORBLE_HAVE_SOUND
+    if (!options.headless) closeAudioOutput();
+#endif
+    desktop.close();
+    if (!result.scriptError.empty()) std::fprintf(stderr, "quorble: %s\n", result.scriptError.c_str());
+    return result.exitCode;
+}
+
+}  // namespace plat

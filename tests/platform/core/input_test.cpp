@@ -1,0 +1,194 @@
+// Input: the stylus with its capture and packed client positions, keys for the focused window, accelerators
+// and closing the desktop window.
+#include <gtest/gtest.h>
+
+#include "core_test_support.h"
+#include "platform/core/host.h"
+#include "platform/core/test_device.h"
+#include "platform/data/resource_format.h"
+#include "platform/resources.h"
+#include "platform/window.h"
+
+using namespace plat;
+using core_test::makeWindow;
+using core_test::received;
+using core_test::receivedOf;
+
+namespace {
+
+Point at(const core_test::Received& r) { return unpackPoint(r.lParam); }
+
+TEST(Stylus, TheWindowUnderAPressGetsEveryMoveAndTheReleaseInItsOwnClientCoordinates) {
+    test::TestDevice device;
+    device.run(test::asMain([] {
+        core_test::registerRecordingClasses();
+        Window* game = makeWindow(StylePopup | StyleVisible | StyleDialogFrame, {-1, 25, 241, 345}, nullptr, u"Quorble");
+        Window* other = makeWindow(StyleVisible, {0, 200, 240, 320});
+        core_test::pumpPosted();
+        received().clear();
+        // Each step is handled before the next (moves waiting together would collapse into one).
+        test::stylusDown(30, 50);  // on the game window
+        core_test::pumpPosted();
+        test::stylusMove(5, 30);  // still inside
+        core_test::pumpPosted();
+        test::stylusMove(-20, 10);  // dragged out to the left and up, over the navigation bar
+        core_test::pumpPosted();
+        test::stylusMove(100, 250);  // over the other window
+        core_test::pumpPosted();
+        test::stylusUp(100, 250);
+        test::tap(120, 250);  // a new press goes to the window under it
+        core_test::pumpPosted();
+        const auto& r = received();
+        ASSERT_EQ(r.size(), 5u + 2u);
+        EXPECT_EQ(r[0].message, MsgLButtonDown);
+        EXPECT_EQ(r[0].window, game);
+        EXPECT_EQ(at(r[0]), (Point{30, 24}));
+        EXPECT_EQ(r[1].message, MsgMouseMove);
+        EXPECT_EQ(at(r[1]), (Point{5, 4}));
+        EXPECT_EQ(at(r[2]), (Point{-20, -16}));
+        EXPECT_EQ(r[3].window, game);
+        EXPECT_EQ(at(r[3]), (Point{100, 224}));
+        EXPECT_EQ(r[4].message, MsgLButtonUp);
+        EXPECT_EQ(r[4].window, game);
+        EXPECT_EQ(at(r[4]), (Point{100, 224}));
+        EXPECT_EQ(r[5].message, MsgLButtonDown);
+        EXPECT_EQ(r[5].window, other);
+        EXPECT_EQ(at(r[5]), (Point{120, 50}));
+        EXPECT_EQ(r[6].message, MsgLButtonUp);
+        EXPECT_EQ(r[6].window, other);
+    }));
+}
+
+TEST(Stylus, MovesWaitingInTheQueueCollapseIntoTheLatest) {
+    test::TestDevice device;
+    device.run(test::asMain([] {
+        core_test::registerRecordingClasses();
+        makeWindow(StyleVisible, {0, 26, 240, 320});
+        core_test::pumpPosted();
+        received().clear();
+        test::stylusDown(10, 40);
+        for (int x = 11; x < 60; ++x) test::stylusMove(x, 40);
+        test::stylusUp(60, 40);
+        core_test::pumpPosted();
+        const auto moves = receivedOf(MsgMouseMove);
+        ASSERT_EQ(moves.size(), 1u);
+        EXPECT_EQ(at(moves[0]), (Point{59, 14}));
+    }));
+}
+
+TEST(Stylus, ChildWindowsTakeTheirPressesAndDisabledOrHiddenWindowsNone) {
+    test::TestDevice device;
+    device.run(test::asMain([] {
+        core_test::registerRecordingClasses();
+        Window* top = makeWindow(StyleVisible, {0, 26, 240, 320});
+        Window* child = makeWindow(StyleChild | StyleVisible, {10, 10, 110, 60}, top);
+        Window* grandchild = makeWindow(StyleChild | StyleVisible, {5, 5, 25, 25}, child);
+        Window* hiddenChild = makeWindow(StyleChild, {150, 10, 200, 60}, top);
+        core_test::pumpPosted();
+        received().clear();
+        test::tap(60, 70);    // the child
+        test::tap(16, 42);    // the grandchild inside it
+        test::tap(160, 40);   // the hidden child is not there: its parent takes it
+        enableWindow(child, false);
+        EXPECT_FALSE(windowEnabled(child));
+        test::tap(16, 42);    // inside a disabled window: dropped
+        enableWindow(child, true);
+        core_test::pumpPosted();
+        const auto downs = receivedOf(MsgLButtonDown);
+        ASSERT_EQ(downs.size(), 3u);
+        EXPECT_EQ(downs[0].window, child);
+        EXPECT_EQ(at(downs[0]), (Point{50, 34}));
+        EXPECT_EQ(downs[1].window, grandchild);
+        EXPECT_EQ(at(downs[1]), (Point{1, 1}));
+        EXPECT_EQ(downs[2].window, top);
+        EXPECT_FALSE(windowVisible(hiddenChild));
+        EXPECT_TRUE(windowVisible(grandchild));
+    }));
+}
+
+TEST(Keys, KeysGoToTheFocusWindowOrElseTheForegroundWindow) {
+    test::TestDevice device;
+    device.run(test::asMain([] {
+        core_test::registerRecordingClasses();
+        Window* top = makeWindow(StyleVisible, {0, 26, 240, 320});
+        Window* field = makeWindow(StyleChild | StyleVisible, {10, 10, 110, 30}, top);
+        core_test::pumpPosted();
+        EXPECT_EQ(focusWindow(), top);
+        received().clear();
+        test::typeText(u"a");
+        setFocus(field);
+        EXPECT_EQ(focusWindow(), field);
+        test::typeText(u"B ");
+        EXPECT_TRUE(test::pressKey("BackSpace"));
+        EXPECT_TRUE(test::pressKey("Left"));
+        EXPECT_FALSE(test::pressKey("Hyper"));
+        core_test::pumpPosted();  // translates, so characters follow their key presses
+        std::vector<std::pair<Window*, std::uint32_t>> chars;
+        for (const auto& r : receivedOf(MsgChar)) chars.emplace_back(r.window, std::uint32_t(r.wParam));
+        const std::vector<std::pair<Window*, std::uint32_t>> expected = {
+            {top, u'a'}, {field, u'B'}, {field, u' '}, {field, 0x08}};
+        EXPECT_EQ(chars, expected);
+        const auto downs = receivedOf(MsgKeyDown);
+        ASSERT_EQ(downs.size(), 5u);
+        EXPECT_EQ(downs[0].wParam, WParam('A'));
+        EXPECT_EQ(downs[1].wParam, WParam('B'));
+        EXPECT_EQ(downs[2].wParam, WParam(KeySpace));
+        EXPECT_EQ(downs[3].wParam, WParam(KeyBack));
+        EXPECT_EQ(downs[4].wParam, WParam(KeyLeft));
+        EXPECT_EQ(receivedOf(MsgKeyUp).size(), 5u);
+        EXPECT_EQ(receivedOf(MsgSetFocus).size(), 1u);
+        EXPECT_EQ(receivedOf(MsgKillFocus).size(), 1u);
+    }));
+}
+
+// The program's resources with accelerator table 106: Ctrl+Q gives command 8.
+void useAccelerators() {
+    static const std::vector<std::uint8_t> bytes = resfmt::writeContainer(
+        {{std::uint16_t(ResType::Accelerators), 106, resfmt::encodeAccelerators({Accelerator{true, false, false, u'Q', 8}})}});
+    setAppModuleBytes(bytes);
+}
+
+// Stands for the game's window: records and keeps itself open when asked to close.
+LResult gameProc(Window* w, std::uint32_t message, WParam wParam, LParam lParam) {
+    received().push_back(core_test::Received{w, message, wParam, lParam, 0, {}});
+    return message == MsgClose ? 0 : defWindowProc(w, message, wParam, lParam);
+}
+
+TEST(Keys, CtrlQAndClosingTheDesktopWindowReachTheProgramsQuorbleWindow) {
+    useAccelerators();
+    test::TestDevice device;
+    device.run(test::asMain([] {
+        core_test::registerRecordingClasses();
+        registerClass(WindowClass{u"Quorble", 0, gameProc, nullptr, 0, true});
+        Window* helper = makeWindow(StyleVisible, {0, 0, 240, 294}, nullptr, u"Quorble");
+        Window* game = makeWindow(StyleVisible, {0, 26, 240, 320}, helper, u"Quorble", u"Quorble");
+        Window* dialog = makeWindow(StyleVisible, {20, 60, 220, 200}, game, u"Congratulations!");
+        core_test::pumpPosted();
+        EXPECT_EQ(foregroundWindow(), dialog);
+        received().clear();
+        EXPECT_TRUE(test::pressKey("ctrl+q"));
+        test::closeProgram();
+        test::pressKey("q");  // without Ctrl no accelerator: a plain key for the dialog
+        setAcceleratorTarget(helper);
+        test::pressKey("ctrl+Q");
+        test::closeProgram();
+        core_test::pumpPosted();
+        std::vector<std::pair<Window*, std::uint32_t>> seen;
+        for (const auto& r : received())
+            if (r.message == MsgCommand || r.message == MsgClose || r.message == MsgKeyDown)
+                seen.emplace_back(r.window, r.message == MsgCommand ? std::uint32_t(r.wParam & 0xFFFF) : r.message);
+        const std::vector<std::pair<Window*, std::uint32_t>> expected = {
+            {dialog, MsgKeyDown},  // Ctrl goes to the focused dialog...
+            {game, 8},             // ...but Ctrl+Q is the Exit command of the game's window
+            {game, MsgClose},      // the desktop window's close button
+            {dialog, MsgKeyDown},  // a plain "q"
+            {dialog, MsgKeyDown},  // Ctrl
+            {helper, 8},           // the accelerator target chosen since
+            {helper, MsgClose},
+        };
+        EXPECT_EQ(seen, expected);
+    }));
+    setAppModuleBytes({});
+}
+
+}  // namespace
