@@ -31,7 +31,9 @@ struct Level {
     std::int32_t highlight = -1;
 };
 
-Point levelSize(const Menu& menu, std::vector<Rect>& items) {
+}  // namespace
+
+Point menuLayout(const Menu& menu, std::vector<Rect>& items) {
     std::int32_t width = MinWidth, y = 1;
     items.clear();
     for (const MenuItem& item : menu.items) {
@@ -46,6 +48,8 @@ Point levelSize(const Menu& menu, std::vector<Rect>& items) {
     for (Rect& r : items) r.right = width - 1;
     return {width, y + 1};
 }
+
+namespace {
 
 void paintCheck(Dc* dc, const Rect& item, Colour colour) {
     Pen* pen = createSolidPen(2, colour);
@@ -108,7 +112,7 @@ public:
 
     void openRoot(Menu* menu) {
         std::vector<Rect> items;
-        const Point size = levelSize(*menu, items);
+        const Point size = menuLayout(*menu, items);
         const std::int32_t left = std::clamp(anchor_.left, 0, std::max(ScreenWidth - size.x, 0));
         const std::int32_t top = std::max(anchor_.top - size.y, 0);
         open(menu, {left, top, left + size.x, top + size.y}, std::move(items));
@@ -240,7 +244,7 @@ private:
         MenuItem& item = level.menu->items[std::size_t(level.highlight)];
         if (item.kind != Kind::Popup || !item.popup) return;
         std::vector<Rect> items;
-        const Point size = levelSize(*item.popup, items);
+        const Point size = menuLayout(*item.popup, items);
         const Rect& row = level.items[std::size_t(level.highlight)];
         std::int32_t left = level.screen.right - 2;
         if (left + size.x > ScreenWidth) left = std::max(level.screen.left - size.x + 2, 0);

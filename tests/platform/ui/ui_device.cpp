@@ -13,7 +13,9 @@ namespace ui_test {
 namespace {
 
 std::uint32_t runSteps(void* arg) {
-    (*static_cast<std::function<void()>*>(arg))();
+    auto* steps = static_cast<std::pair<std::function<void()>*, bool*>*>(arg);
+    (*steps->first)();
+    *steps->second = true;
     return 0;
 }
 
@@ -33,7 +35,9 @@ plat::LResult gameProc(plat::Window* window, std::uint32_t message, plat::WParam
 
 }  // namespace
 
-User::User(std::function<void()> steps) : steps_(std::move(steps)) { thread_ = plat::createThread(runSteps, &steps_); }
+User::User(std::function<void()> steps) : steps_(std::move(steps)), start_{&steps_, &done_} {
+    thread_ = plat::createThread(runSteps, &start_);
+}
 
 User::~User() { join(); }
 
@@ -104,6 +108,11 @@ void pump() {
         plat::dispatchMessage(m);
     }
     plat::killTimer(marker, 1);
+}
+
+void serve(User& user) {
+    while (!user.done()) pump();
+    user.join();
 }
 
 plat::Colour screenPixel(const plat::Bitmap& screen, std::int32_t x, std::int32_t y) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -22,9 +23,12 @@ public:
     User& operator=(const User&) = delete;
     ~User();
     void join();
+    bool done() const { return done_; }
 
 private:
     std::function<void()> steps_;
+    bool done_ = false;  // device threads take turns, so a plain flag is seen in order
+    std::pair<std::function<void()>*, bool*> start_;
     plat::Thread* thread_ = nullptr;
 };
 
@@ -47,6 +51,8 @@ std::vector<std::uint32_t> commandsReceived();
 
 // Dispatches what waits in the calling thread's queue (paints included) and returns when it is empty.
 void pump();
+// Keeps the calling (main) thread serving its windows until the user has done all the steps.
+void serve(User& user);
 
 plat::Colour screenPixel(const plat::Bitmap& screen, std::int32_t x, std::int32_t y);
 // Writes the screen as a PNG into $QUORBLE_UI_SHOTS when that is set (for looking at by eye).

@@ -1,0 +1,366 @@
+// The menu bar: built from its definition, its pictures and buttons, the messages it answers, and the Game menu
+// with its Language sub-menu opened, chosen from and closed by stylus and keys.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/test_device.h"
+#include "platform/gfx.h"
+#include "platform/system.h"
+#include "platform/ui.h"
+#include "platform/ui/menu_model.h"
+#include "platform/ui/menu_popup.h"
+#include "platform/ui/ui_common.h"
+#include "tests/platform/ui/ui_device.h"
+#include "tests/platform/ui/ui_resources.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr std::int32_t BarTop = 294;
+constexpr std::int32_t BarMiddle = 307;
+
+bool barShows(const Bitmap& screen, Colour colour) {
+    for (std::int32_t y = BarTop; y < 320; ++y) {
+        for (std::int32_t x = 0; x < 240; ++x) {
+            if (ui_test::screenPixel(screen, x, y) == colour) return true;
+        }
+    }
+    return false;
+}
+
+// The middle of the first run of `colour` across the bar's middle row; -1 when none.
+std::int32_t barColumnOf(const Bitmap& screen, Colour colour) {
+    std::int32_t first = -1, last = -1;
+    for (std::int32_t x = 0; x < 240; ++x) {
+        if (ui_test::screenPixel(screen, x, BarMiddle) == colour) {
+            if (first < 0) first = x;
+            last = x;
+        } else if (first >= 0) {
+            break;
+        }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
+}
+
+std::int32_t gameButtonMiddle() { return (measureText(ui::shellFont(), u"Game").x + 12) / 2; }
+
+// Where the items of the Game menu and of its Language sub-menu lie on the screen.
+struct MenuGeometry {
+    Rect game;
+    std::vector<Rect> gameItems;
+    Rect languages;
+    std::vector<Rect> languageItems;
+};
+
+MenuGeometry geometryOf(Menu* gameMenu) {
+    MenuGeometry g;
+    const Point size = ui::menuLayout(*gameMenu, g.gameItems);
+    g.game = {0, BarTop - size.y, size.x, BarTop};
+    for (Rect& r : g.gameItems) r = r.offset(g.game.left, g.game.top);
+    const Point inner = ui::menuLayout(*subMenu(gameMenu, 4), g.languageItems);
+    std::int32_t top = g.gameItems[4].top - 1;
+    if (top + inner.y > BarTop) top = BarTop - inner.y;
+    g.languages = {g.game.right - 2, top, g.game.right - 2 + inner.x, top + inner.y};
+    for (Rect& r : g.languageItems) r = r.offset(g.languages.left, g.languages.top);
+    return g;
+}
+
+Point middle(const Rect& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+class MenuBarTest : public testing::Test {
+protected:
+    // Runs `body` on a device with a stand-in game window and its menu bar made from the test module.
+    void withBar(const std::function<void(Window* game, Window* bar)>& body) {
+        test::TestDevice device;
+        device.run(test::asMain([&] {
+            Window* game = ui_test::makeGameWindow();
+            MenuBarRequest request;
+            request.parent = game;
+            request.menuBarId = ui_test::MenuBarId;
+            request.module = module_.get();
+            request.bitmapId = ui_test::ButtonBitmapId;
+            request.imageCount = 2;
+            ASSERT_TRUE(createMenuBar(request));
+            ASSERT_NE(request.menuBar, nullptr);
+            ui_test::pump();
+            ui_test::recorded().clear();
+            body(game, request.menuBar);
+        }));
+    }
+
+    ui_test::ModulePtr module_ = ui_test::uiModule();
+};
+
+TEST_F(MenuBarTest, ANewBarShowsTheGameMenuAndTheSoundPictureWithTheRulesButtonHidden) {
+    withBar([](Window* game, Window* bar) {
+        EXPECT_EQ(windowRect(bar), (Rect{0, 294, 240, 320}));
+        EXPECT_EQ(parentWindow(bar), game);
+        EXPECT_EQ(foregroundWindow(), game);  // the bar takes neither the foreground nor the keys
+        const Bitmap screen = test::captureScreen();
+        EXPECT_TRUE(barShows(screen, ui_test::PictureColours[0]));
+        EXPECT_FALSE(barShows(screen, ui_test::PictureColours[1]));
+        EXPECT_FALSE(barShows(screen, ui_test::PictureColours[2]));
+        EXPECT_FALSE(barShows(screen, ui_test::PictureSurround));  // the strip's corner colour is transparent
+        // The picture sits right of the Game caption.
+        EXPECT_GT(barColumnOf(screen, ui_test::PictureColours[0]), 2 * gameButtonMiddle());
+    });
+}
+
+TEST_F(MenuBarTest, AnswersHideShowAndPictureRequests) {
+    withBar([](Window*, Window* bar) {
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarHideButton, 40010, 0), 1);
+        ui_test::pump();
+        EXPECT_TRUE(barShows(test::captureScreen(), ui_test::PictureColours[2]));
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarHideButton, 40010, 1), 1);
+        ui_test::pump();
+        EXPECT_FALSE(barShows(test::captureScreen(), ui_test::PictureColours[2]));
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarHideButton, 999, 1), 0);
+
+        MenuBarButtonInfo info;
+        info.image = 1;
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarSetButtonInfo, 40006, LParam(&info)), 1);
+        ui_test::pump();
+        Bitmap screen = test::captureScreen();
+        EXPECT_TRUE(barShows(screen, ui_test::PictureColours[1]));
+        EXPECT_FALSE(barShows(screen, ui_test::PictureColours[0]));
+        MenuBarButtonInfo wrongSize;
+        wrongSize.size = 8;
+        wrongSize.image = 0;
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarSetButtonInfo, 40006, LParam(&wrongSize)), 0);
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarSetButtonInfo, 40006, 0), 0);
+        ui_test::pump();
+        EXPECT_TRUE(barShows(test::captureScreen(), ui_test::PictureColours[1]));
+
+        auto* menu = reinterpret_cast<Menu*>(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40001));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->items[0].text, u"New Game");
+        EXPECT_NE(subMenu(menu, 4), nullptr);  // Language
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40006), 0);
+    });
+}
+
+TEST_F(MenuBarTest, TheSoundRequestFromAnotherThreadIsAnsweredToo) {
+    withBar([](Window*, Window* bar) {
+        LResult answer = 0;
+        ui_test::User animation([&] { answer = sendMessage(bar, MsgMenuBarHideButton, 40010, 1); });
+        ui_test::serve(animation);
+        EXPECT_EQ(answer, 1);
+    });
+}
+
+TEST_F(MenuBarTest, ATapOnAPictureButtonSendsItsCommandToTheParent) {
+    withBar([](Window*, Window*) {
+        const std::int32_t x = barColumnOf(test::captureScreen(), ui_test::PictureColours[0]);
+        ASSERT_GE(x, 0);
+        test::tap(x, BarMiddle);
+        ui_test::pump();
+        EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{40006});
+    });
+}
+
+TEST_F(MenuBarTest, ALongPressShowsTheTooltipInsteadOfPressing) {
+    withBar([](Window*, Window*) {
+        const std::int32_t x = barColumnOf(test::captureScreen(), ui_test::PictureColours[0]);
+        Bitmap during;
+        ui_test::User user([&] {
+            plat::test::stylusDown(x, BarMiddle);
+            sleepMs(600);
+            ui_test::letItRun();
+            during = test::captureScreen();
+            plat::test::stylusUp(x, BarMiddle);
+            ui_test::letItRun();
+        });
+        ui_test::serve(user);
+        ui_test::pump();
+        EXPECT_TRUE(ui_test::commandsReceived().empty());
+        const Colour face = fromRgb565(toRgb565(ui::colours::TooltipFace));
+        std::int32_t note = 0;
+        for (std::int32_t y = 200; y < BarTop; ++y) {
+            for (std::int32_t xx = 0; xx < 240; ++xx) note += ui_test::screenPixel(during, xx, y) == face;
+        }
+        EXPECT_GT(note, 100);
+        ui_test::saveShot(during, "tooltip");
+        // It went with the lift of the stylus.
+        const Bitmap after = test::captureScreen();
+        EXPECT_EQ(ui_test::screenPixel(after, x, BarTop - 8), rgb(0, 0, 132));
+    });
+}
+
+// The user's side of a menu test: opens the Game menu, then does `steps` with the menu's geometry at hand.
+void withGameMenu(Window* bar, const std::function<void(const MenuGeometry&)>& steps) {
+    auto* gameMenu = reinterpret_cast<Menu*>(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40001));
+    ASSERT_NE(gameMenu, nullptr);
+    const MenuGeometry g = geometryOf(gameMenu);
+    ui_test::User user([&] {
+        ui_test::tapAt(gameButtonMiddle(), BarMiddle);
+        steps(g);
+    });
+    ui_test::serve(user);
+    ui_test::pump();
+}
+
+TEST_F(MenuBarTest, AnItemOfTheGameMenuSendsItsCommandToTheParent) {
+    withBar([](Window*, Window* bar) {
+        Bitmap open;
+        withGameMenu(bar, [&](const MenuGeometry& g) {
+            open = test::captureScreen();
+            const Point about = middle(g.gameItems[2]);
+            ui_test::tapAt(about.x, about.y);
+        });
+        EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{40011});
+        EXPECT_EQ(ui_test::screenPixel(open, 3, BarTop - 20), rgb(255, 255, 255));  // the menu stood above the bar
+        EXPECT_EQ(ui_test::screenPixel(test::captureScreen(), 3, BarTop - 20), rgb(0, 0, 132));  // and is gone
+    });
+}
+
+TEST_F(MenuBarTest, TheLanguageSubMenuOpensBesideAndItsItemIsChosen) {
+    withBar([](Window*, Window* bar) {
+        auto* gameMenu = reinterpret_cast<Menu*>(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40001));
+        checkMenuItem(gameMenu, 3000, true);
+        appendMenuItem(subMenu(gameMenu, 4), 3001, u"Deutsch");
+        Bitmap open;
+        MenuGeometry seen;
+        withGameMenu(bar, [&](const MenuGeometry& g) {
+            const Point language = middle(g.gameItems[4]);
+            ui_test::tapAt(language.x, language.y);
+            open = test::captureScreen();
+            ui_test::saveShot(open, "game-menu");
+            seen = g;
+            const Point deutsch = middle(g.languageItems[1]);
+            ui_test::tapAt(deutsch.x, deutsch.y);
+        });
+        EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{3001});
+        // The sub-menu lies right of the Game menu, white inside its frame.
+        const Rect inner = seen.languages;
+        EXPECT_EQ(ui_test::screenPixel(open, inner.right - 3, inner.top + 3), rgb(255, 255, 255));
+        EXPECT_GT(inner.left, seen.game.left + 40);
+    });
+}
+
+TEST_F(MenuBarTest, ATapOutsideClosesTheMenuAndIsNotPassedOn) {
+    withBar([](Window*, Window* bar) {
+        withGameMenu(bar, [](const MenuGeometry&) { ui_test::tapAt(200, 100); });
+        EXPECT_TRUE(ui_test::recorded().empty());
+        test::tap(200, 100);  // the next tap reaches the game window again
+        ui_test::pump();
+        EXPECT_EQ(ui_test::recorded().size(), 2u);
+    });
+}
+
+TEST_F(MenuBarTest, ADragFromTheButtonChoosesWhereTheStylusIsLifted) {
+    withBar([](Window*, Window* bar) {
+        auto* gameMenu = reinterpret_cast<Menu*>(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40001));
+        const MenuGeometry g = geometryOf(gameMenu);
+        const Point newGame = middle(g.gameItems[0]);
+        ui_test::User user([&] {
+            plat::test::stylusDown(gameButtonMiddle(), BarMiddle);
+            ui_test::letItRun();
+            plat::test::stylusMove(newGame.x, newGame.y);
+            ui_test::letItRun();
+            plat::test::stylusUp(newGame.x, newGame.y);
+            ui_test::letItRun();
+        });
+        ui_test::serve(user);
+        ui_test::pump();
+        EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{40004});
+    });
+}
+
+TEST_F(MenuBarTest, KeysWalkTheMenuPastSeparators) {
+    withBar([](Window*, Window* bar) {
+        withGameMenu(bar, [](const MenuGeometry&) {
+            ui_test::press("Down");  // New Game
+            ui_test::press("Down");  // About, past the separator
+            ui_test::press("Return");
+        });
+        EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{40011});
+    });
+    withBar([](Window*, Window* bar) {
+        withGameMenu(bar, [](const MenuGeometry&) { ui_test::press("Escape"); });
+        EXPECT_TRUE(ui_test::commandsReceived().empty());
+    });
+}
+
+TEST_F(MenuBarTest, DestroyingTheBarRemovesIt) {
+    withBar([](Window*, Window* bar) {
+        destroyWindow(bar);
+        ui_test::pump();
+        EXPECT_FALSE(isWindow(bar));
+        EXPECT_FALSE(barShows(test::captureScreen(), ui_test::PictureColours[0]));
+    });
+}
+
+TEST(MenuBar, AnEmptyBarHasNoButtons) {
+    test::TestDevice device;
+    device.run(test::asMain([] {
+        Window* game = ui_test::makeGameWindow();
+        MenuBarRequest request;
+        request.parent = game;
+        request.flags = MenuBarEmpty;
+        ASSERT_TRUE(createMenuBar(request));
+        ui_test::pump();
+        EXPECT_EQ(sendMessage(request.menuBar, MsgMenuBarGetSubMenu, 0, 40001), 0);
+        EXPECT_EQ(sendMessage(request.menuBar, MsgMenuBarHideButton, 40010, 0), 0);
+        test::tap(20, BarMiddle);
+        ui_test::pump();
+        EXPECT_TRUE(ui_test::commandsReceived().empty());
+        EXPECT_NE(ui_test::screenPixel(test::captureScreen(), 120, BarMiddle), rgb(0, 0, 0));
+    }));
+}
+
+std::vector<std::uint8_t> words(std::initializer_list<std::int32_t> values) {
+    std::vector<std::uint8_t> out;
+    for (std::int32_t v : values) {
+        out.push_back(std::uint8_t(v & 0xFF));
+        out.push_back(std::uint8_t((v >> 8) & 0xFF));
+    }
+    return out;
+}
+
+struct BadBar {
+    const char* name;
+    std::vector<std::uint8_t> definition;
+};
+
+class MenuBarRejects : public testing::TestWithParam<BadBar> {};
+
+TEST_P(MenuBarRejects, ABadDefinition) {
+    auto module = ui_test::moduleWithDefinition(GetParam().definition);
+    ASSERT_NE(module, nullptr);
+    test::TestDevice device;
+    device.run(test::asMain([&] {
+        Window* game = ui_test::makeGameWindow();
+        MenuBarRequest request;
+        request.parent = game;
+        request.menuBarId = ui_test::MenuBarId;
+        request.module = module.get();
+        request.menuBar = game;
+        EXPECT_FALSE(createMenuBar(request));
+        EXPECT_EQ(request.menuBar, nullptr);
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, MenuBarRejects,
+    testing::Values(BadBar{"Empty", {}}, BadBar{"Truncated", words({107, 2, -2, 40001, 4, 0x18, 40003, 0, 0, 0, 40006})},
+                    BadBar{"SubMenuPastTheMenu", words({107, 1, -2, 40001, 4, 0x18, 40003, 0, 3})},
+                    BadBar{"MenuMissing", words({999, 1, -2, 40001, 4, 0x18, 40003, 0, 0})}),
+    [](const testing::TestParamInfo<BadBar>& p) { return std::string(p.param.name); });
+
+TEST(MenuBar, NeedsALiveParent) {
+    auto module = ui_test::uiModule();
+    test::TestDevice device;
+    device.run(test::asMain([&] {
+        MenuBarRequest request;
+        request.menuBarId = ui_test::MenuBarId;
+        request.module = module.get();
+        EXPECT_FALSE(createMenuBar(request));
+        request.parent = ui_test::makeGameWindow();
+        request.menuBarId = 4242;  // no such definition
+        EXPECT_FALSE(createMenuBar(request));
+    }));
+}
+
+}  // namespace
