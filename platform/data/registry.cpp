@@ -114,11 +114,28 @@ bool changeKey(RegKey* key, Change change) {
     return true;
 }
 
-const reg::Value* findValue(const State& s, const RegKey* key, std::u16string_view name) {
+// Runs `read` on a value under the lock; false when the key or the value is missing.
+template <typename Read>
+bool queryValue(RegKey* key, std::u16string_view name, Read read) {
+    if (key == nullptr) return false;
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
     const auto k = s.store.find(key->folded);
-    if (k == s.store.end()) return nullptr;
+    if (k == s.store.end()) return false;
     const auto v = k->second.values.find(text::folded(name));
-    return v == k->second.values.end() ? nullptr : &v->second;
+    return v != k->second.values.end() && read(v->second);
+}
+
+// Sets a value of either type, keeping the spelling of its name from when it was first set.
+bool setValue(RegKey* key, std::u16string_view name, const reg::Value& value) {
+    return changeKey(key, [&](reg::Key& k) {
+        reg::Value& v = k.values[text::folded(name)];
+        const std::u16string spelling = v.name.empty() ? std::u16string(name) : v.name;
+        v = value;
+        v.name = spelling;
+        return true;
+    });
 }
 
 }  // namespace
@@ -156,49 +173,28 @@ bool regOpenKey(std::u16string_view path, RegKey** out) {
 void regCloseKey(RegKey* key) { delete key; }
 
 bool regQueryDword(RegKey* key, std::u16string_view name, std::uint32_t& out) {
-    if (key == nullptr) return false;
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    ensureLoaded(s);
-    const reg::Value* value = findValue(s, key, name);
-    if (value == nullptr || !value->isDword) return false;
-    out = value->dword;
-    return true;
+    return queryValue(key, name, [&](const reg::Value& value) {
+        if (!value.isDword) return false;
+        out = value.dword;
+        return true;
+    });
 }
 
 bool regQueryString(RegKey* key, std::u16string_view name, std::u16string& out, std::uint32_t maxBytes) {
-    if (key == nullptr) return false;
-    State& s = state();
-    std::lock_guard lock(s.mutex);
-    ensureLoaded(s);
-    const reg::Value* value = findValue(s, key, name);
-    if (value == nullptr || value->isDword) return false;
-    // Like the handheld: a text that does not fit with its zero is not read at all.
-    if ((std::uint64_t(value->text.size()) + 1) * 2 > maxBytes) return false;
-    out = value->text;
-    return true;
+    return queryValue(key, name, [&](const reg::Value& value) {
+        // Like the handheld: a text that does not fit with its zero is not read at all.
+        if (value.isDword || (std::uint64_t(value.text.size()) + 1) * 2 > maxBytes) return false;
+        out = value.text;
+        return true;
+    });
 }
 
 bool regSetDword(RegKey* key, std::u16string_view name, std::uint32_t value) {
-    return changeKey(key, [&](reg::Key& k) {
-        reg::Value& v = k.values[text::folded(name)];
-        if (v.name.empty()) v.name = name;
-        v.isDword = true;
-        v.dword = value;
-        v.text.clear();
-        return true;
-    });
+    return setValue(key, name, reg::Value{{}, true, value, {}});
 }
 
 bool regSetString(RegKey* key, std::u16string_view name, std::u16string_view value) {
-    return changeKey(key, [&](reg::Key& k) {
-        reg::Value& v = k.values[text::folded(name)];
-        if (v.name.empty()) v.name = name;
-        v.isDword = false;
-        v.dword = 0;
-        v.text = value;
-        return true;
-    });
+    return setValue(key, name, reg::Value{{}, false, 0, std::u16string(value)});
 }
 
 bool regDeleteValue(RegKey* key, std::u16string_view name) {

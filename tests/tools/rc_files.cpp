@@ -2,34 +2,23 @@
 #include "rc_files.h"
 
 #include "platform/data/byte_io.h"
+#include "sample_dib.h"
 
 namespace rc_test {
 
 std::vector<std::uint8_t> smallBmp(std::uint32_t gap) {
-    constexpr std::uint32_t headers = 14 + 40 + 2 * 4;
-    const std::uint32_t pixelOffset = headers + gap;
-    const std::uint32_t rowBytes = 4;  // 3 pixels padded to 4 bytes
+    const auto dib = testing_support::sampleDib();
+    const auto pixels = dib.begin() + testing_support::SampleDibHeaderBytes;
+    const auto pixelOffset = static_cast<std::uint32_t>(14 + testing_support::SampleDibHeaderBytes + gap);
     plat::bytes::Writer w;
     w.u8('B');
     w.u8('M');
-    w.u32(pixelOffset + 2 * rowBytes);
+    w.u32(pixelOffset + static_cast<std::uint32_t>(dib.end() - pixels));
     w.u32(0);
     w.u32(pixelOffset);
-    w.u32(40);
-    w.i32(3);
-    w.i32(2);
-    w.u16(1);
-    w.u16(8);
-    w.u32(0);
-    w.u32(2 * rowBytes);
-    w.i32(0);
-    w.i32(0);
-    w.u32(2);
-    w.u32(0);
-    w.u32(0x000000FF);  // palette 0: blue
-    w.u32(0x00FFFFFF);  // palette 1: white
+    w.append(std::span(dib.data(), testing_support::SampleDibHeaderBytes));
     for (std::uint32_t i = 0; i < gap; ++i) w.u8(0xEE);
-    for (std::uint8_t v : std::vector<std::uint8_t>{0, 1, 0, 0, 1, 1, 0, 0}) w.u8(v);
+    w.append(std::span(&*pixels, static_cast<std::size_t>(dib.end() - pixels)));
     return std::move(w.bytes());
 }
 

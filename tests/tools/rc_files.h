@@ -6,7 +6,7 @@
 
 namespace rc_test {
 
-// An 8-bit BMP of 3 x 2 pixels with a 2-colour palette; `gap` extra bytes before the pixels.
+// The sample DIB as a BMP file, with `gap` extra bytes before the pixels.
 std::vector<std::uint8_t> smallBmp(std::uint32_t gap = 0);
 std::vector<std::uint8_t> gifBytes();
 std::vector<std::uint8_t> waveBytes();

@@ -1,32 +1,14 @@
 // Bitmap resources decoded into pictures and image lists.
 #include <gtest/gtest.h>
 
-#include "platform/data/byte_io.h"
 #include "platform/data/resource_format.h"
 #include "platform/gfx.h"
 #include "platform/resources.h"
+#include "sample_dib.h"
 
 namespace {
 
-// A 3 x 2 DIB, 8 bits per pixel, palette 0 blue and 1 white, rows stored bottom-up.
-std::vector<std::uint8_t> smallDib() {
-    plat::bytes::Writer w;
-    w.u32(40);
-    w.i32(3);
-    w.i32(2);
-    w.u16(1);
-    w.u16(8);
-    w.u32(0);
-    w.u32(8);
-    w.i32(0);
-    w.i32(0);
-    w.u32(2);
-    w.u32(0);
-    w.u32(0x000000FF);
-    w.u32(0x00FFFFFF);
-    for (std::uint8_t v : std::vector<std::uint8_t>{0, 1, 0, 0, 0, 1, 1, 0}) w.u8(v);
-    return std::move(w.bytes());
-}
+using testing_support::sampleDib;
 
 plat::Module* moduleWithBitmap(std::vector<std::uint8_t> dib) {
     return plat::moduleFromBytes(
@@ -34,7 +16,7 @@ plat::Module* moduleWithBitmap(std::vector<std::uint8_t> dib) {
 }
 
 TEST(BitmapResources, DecodeToRgb565TopRowFirst) {
-    plat::Module* module = moduleWithBitmap(smallDib());
+    plat::Module* module = moduleWithBitmap(sampleDib());
     ASSERT_NE(module, nullptr);
     plat::Bitmap* bitmap = plat::loadBitmap(module, 5);
     ASSERT_NE(bitmap, nullptr);
@@ -48,7 +30,7 @@ TEST(BitmapResources, DecodeToRgb565TopRowFirst) {
 }
 
 TEST(BitmapResources, CutIntoAnImageList) {
-    plat::Module* module = moduleWithBitmap(smallDib());
+    plat::Module* module = moduleWithBitmap(sampleDib());
     plat::ImageList* list = plat::imageListFromBitmapResource(module, 5, 1, 0, plat::rgb(0, 0, 0));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(plat::imageListCount(list), 3);
@@ -58,7 +40,7 @@ TEST(BitmapResources, CutIntoAnImageList) {
 }
 
 TEST(BitmapResources, ADamagedBitmapGivesNothing) {
-    auto dib = smallDib();
+    auto dib = sampleDib();
     dib.resize(dib.size() - 3);
     plat::Module* module = moduleWithBitmap(dib);
     EXPECT_EQ(plat::loadBitmap(module, 5), nullptr);
