@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Quorble in a real X window, played as a person would: click Classic, click a few cells, look, press Ctrl+Q.
+
+Runs itself again under xvfb-run; skipped (exit 77) when Xvfb, xdotool or ImageMagick's import is missing.
+Checked: the window appears, the board replaces the title, the clicks popped bubbles (the game saved on exit holds
+points), and the program ends cleanly on Ctrl+Q.
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # keeps the source folder clean
+sys.path.insert(0, str(Path(__file__).parent))
+from whole_game import CLIENT_TOP, read_png  # noqa: E402
+
+SKIP = 77
+SCALE = 2
+
+
+def fail(message):
+    print("real_window: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
+
+
+def find_window(process):
+    deadline = time.time() + 30
+    while time.time() < deadline:
+        if process.poll() is not None:
+            fail(f"quorble ended early with {process.returncode}: {process.stderr.read()}")
+        found = xdotool("search", "--name", "^Quorble$")
+        if found.returncode == 0 and found.stdout.split():
+            return found.stdout.split()[0]
+        time.sleep(0.2)
+    fail("no Quorble window appeared")
+
+
+def click(window, x, y):
+    """A click at a point of the handheld's screen."""
+    xdotool("mousemove", "--window", window, str(x * SCALE + SCALE // 2), str(y * SCALE + SCALE // 2))
+    xdotool("click", "1")
+
+
+def screenshot(window, path):
+    subprocess.run(["import", "-window", window, f"png24:{path}"], check=True, timeout=30)
+    return read_png(path)
+
+
+def screen_pixel(image, x, y):
+    row = image[2][y * SCALE + SCALE // 2]
+    at = 3 * (x * SCALE + SCALE // 2)
+    return tuple(row[at:at + 3])
+
+
+def inner(args):
+    out = Path(args.out)
+    root = out / "root"
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(process)
+        time.sleep(1.5)
+        title = screenshot(window, out / "title.png")
+        if title[0] != 240 * SCALE or title[1] != 320 * SCALE:
+            fail(f"the window is {title[0]} x {title[1]}, not the handheld's screen at scale {SCALE}")
+        click(window, 60, CLIENT_TOP + 230)  # Classic
+        time.sleep(3.5)                      # the level screen and the wipe
+        board = screenshot(window, out / "board.png")
+        centres = {screen_pixel(board, 24 * c + 12, CLIENT_TOP + 24 * r + 12) for c in range(10) for r in range(10)}
+        if len(centres) < 5:
+            fail(f"the board does not show five kinds of bubble: {centres}")
+        if screen_pixel(board, 60, CLIENT_TOP + 230) == screen_pixel(title, 60, CLIENT_TOP + 230):
+            fail("the title is still showing")
+        for col in range(0, 10, 2):          # along the bottom row: every pair or more pops
+            click(window, 24 * col + 12, CLIENT_TOP + 24 * 9 + 12)
+            time.sleep(0.8)
+        screenshot(window, out / "after-taps.png")
+        xdotool("key", "--window", window, "ctrl+q")
+        try:
+            code = process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            fail("Ctrl+Q did not end the program")
+        if code != 0:
+            fail(f"quorble exited with {code}: {process.stderr.read()}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+    save = root / "save.dat"
+    if not save.exists() or len(save.read_bytes()) != 116:
+        fail("the game in play was not saved on exit")
+    total, points, extreme, level = struct.unpack_from("<iiii", save.read_bytes())
+    if extreme != 0 or level < 1 or total + points <= 0:
+        fail(f"the clicks popped nothing: total {total}, points {points}, level {level}")
+    print(f"real_window: played to {total + points} points in a real window")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quorble", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.inner:
+        inner(args)
+        return
+    if not all(shutil.which(tool) for tool in ("xvfb-run", "Xvfb", "xdotool", "import")):
+        print("real_window: skipped, Xvfb, xdotool or ImageMagick is missing")
+        sys.exit(SKIP)
+    out = Path(args.out)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, __file__,
+                             "--inner", "--quorble", args.quorble, "--out", str(out)], timeout=300)
+    sys.exit(result.returncode)
+
+
+if __name__ == "__main__":
+    main()
