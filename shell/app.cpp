@@ -18,7 +18,6 @@ constexpr std::u16string_view GameClass = u"Quorble";
 constexpr std::u16string_view OwnerClass = u"QuorbleHelper";
 constexpr std::u16string_view Title = u"Quorble";
 constexpr std::uint32_t IconId = 108;
-constexpr std::uint32_t AcceleratorsId = 106;
 constexpr std::uint32_t OwnerStyle = plat::StyleVisible | plat::StyleCaption;
 constexpr std::uint32_t GameStyle = plat::StylePopup | plat::StyleVisible | plat::StyleDialogFrame | plat::StyleSysMenu;
 constexpr std::uint32_t RedrawOnResize = 3;
@@ -108,8 +107,8 @@ bool init(Game& game) {
 }
 
 void messageLoop() {
-    std::vector<plat::Accelerator> accelerators;
-    plat::loadAccelerators(appInstance, AcceleratorsId, accelerators);
+    // Ctrl+Q needs no translation here: the device turns it into command 8 from the program's own accelerator
+    // table (106) and sends that to the game window.
     plat::Message message;
     while (plat::getMessage(message)) {
         if (!plat::translateMessage(message)) {

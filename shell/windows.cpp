@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t HintTimerPeriodMs = HintTimerMs;
-
 // The shell library's activation record, kept for the game window's whole life.
 plat::ActivateInfo activateInfo{sizeof(plat::ActivateInfo)};
 
@@ -24,7 +22,7 @@ plat::LResult createGameWindow(plat::Window* window, plat::LParam lParam) {
         game->hwndMenuBar = createGameMenuBar(window);
         buildLanguageMenu(*game);
     }
-    plat::setTimer(window, HintTimer, HintTimerPeriodMs);
+    plat::setTimer(window, HintTimer, HintTimerMs);
     plat::setTimer(window, ScreenCycleTimer, ScreenCycleTimerMs);
     return 0;
 }
