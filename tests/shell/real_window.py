@@ -36,8 +36,8 @@ def find_window(process):
     deadline = time.time() + 30
     while time.time() < deadline:
         if process.poll() is not None:
-            fail(f"quorble ended early with {process.returncode}: {process.stderr.read()}")
-        found = xdotool("search", "--name", "^Quorble$")
+            fail(f"quorble ended early with {process.returncode}: {(out / 'quorble.log').read_text()}")
+        found = xdotool("search", "--onlyvisible", "--name", "^Quorble$")
         if found.returncode == 0 and found.stdout.split():
             return found.stdout.split()[0]
         time.sleep(0.2)
@@ -61,26 +61,38 @@ def screen_pixel(image, x, y):
     return tuple(row[at:at + 3])
 
 
+def board_centres(image):
+    return {screen_pixel(image, 24 * c + 12, CLIENT_TOP + 24 * r + 12) for c in range(10) for r in range(10)}
+
+
+def wait_for_screen(window, path, ready, what):
+    """Screenshots until ready(picture) holds: a slow machine (or a sanitizer build) may take its time."""
+    deadline = time.time() + 60
+    while True:
+        picture = screenshot(window, path)
+        if ready(picture):
+            return picture
+        if time.time() > deadline:
+            fail(f"{what} did not show")
+        time.sleep(0.5)
+
+
 def inner(args):
     out = Path(args.out)
     root = out / "root"
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    log = open(out / "quorble.log", "w")
     process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                               stdout=log, stderr=subprocess.STDOUT, text=True)
     try:
         window = find_window(process)
-        time.sleep(1.5)
-        title = screenshot(window, out / "title.png")
+        title = wait_for_screen(window, out / "title.png",
+                                lambda p: screen_pixel(p, 60, CLIENT_TOP + 230) != (0, 0, 0), "the title")
         if title[0] != 240 * SCALE or title[1] != 320 * SCALE:
             fail(f"the window is {title[0]} x {title[1]}, not the handheld's screen at scale {SCALE}")
         click(window, 60, CLIENT_TOP + 230)  # Classic
-        time.sleep(3.5)                      # the level screen and the wipe
-        board = screenshot(window, out / "board.png")
-        centres = {screen_pixel(board, 24 * c + 12, CLIENT_TOP + 24 * r + 12) for c in range(10) for r in range(10)}
-        if len(centres) < 5:
-            fail(f"the board does not show five kinds of bubble: {centres}")
-        if screen_pixel(board, 60, CLIENT_TOP + 230) == screen_pixel(title, 60, CLIENT_TOP + 230):
-            fail("the title is still showing")
+        # After the level screen and the wipe: five kinds of bubble where the title was.
+        wait_for_screen(window, out / "board.png", lambda p: len(board_centres(p)) >= 5, "the board")
         for col in range(0, 10, 2):          # along the bottom row: every pair or more pops
             click(window, 24 * col + 12, CLIENT_TOP + 24 * 9 + 12)
             time.sleep(0.8)
@@ -91,10 +103,11 @@ def inner(args):
         except subprocess.TimeoutExpired:
             fail("Ctrl+Q did not end the program")
         if code != 0:
-            fail(f"quorble exited with {code}: {process.stderr.read()}")
+            fail(f"quorble exited with {code}: {(out / 'quorble.log').read_text()}")
     finally:
         if process.poll() is None:
             process.kill()
+        log.close()
     save = root / "save.dat"
     if not save.exists() or len(save.read_bytes()) != 116:
         fail("the game in play was not saved on exit")
