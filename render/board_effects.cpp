@@ -1,5 +1,4 @@
-// The effects that run to completion in one call: the selection frame, the swap, the level-start wipe and the
-// game-over overlay.
+// Effects that run to completion in one call: selection frame, swap, level-start wipe, game-over overlay.
 #include "render/board_effects.h"
 
 #include <cstdlib>

@@ -6,6 +6,20 @@ namespace {
 constexpr std::int32_t StepPixels = 4;
 constexpr std::int32_t MovedThisStep = 2;  // `redraw` of a cell this tick's step has moved
 
+// Puts every record back in its home square, uncropped, and lets `also` finish it.
+template <typename Also>
+void putRecordsHome(Game& game, Also also) {
+    for (std::int32_t col = 0; col < Board::Cols; ++col) {
+        for (std::int32_t row = 0; row < Board::Rows; ++row) {
+            CellAnim& anim = game.animAt(col, row);
+            anim.x = col * CellSize;
+            anim.y = row * CellSize;
+            anim.crop = 0;
+            also(anim);
+        }
+    }
+}
+
 }  // namespace
 
 void Game::advancePopFrames() {
@@ -68,31 +82,16 @@ bool Game::fallStepExtreme() {
 
 void Game::applyMoveStep() {
     board.moveStep();
-    // The moved bubbles already stand where the last step drew them, now their home squares.
-    for (std::int32_t col = 0; col < Board::Cols; ++col) {
-        for (std::int32_t row = 0; row < Board::Rows; ++row) {
-            CellAnim& anim = animAt(col, row);
-            anim.x = col * CellSize;
-            anim.y = row * CellSize;
-            anim.crop = 0;
-            anim.redraw = 0;
-        }
-    }
+    // The moved bubbles already stand where the last step drew them, now their home squares: nothing to draw.
+    putRecordsHome(*this, [](CellAnim& anim) { anim.redraw = 0; });
 }
 
 void Game::settleDone() {
     state = StateRepaint;
     nextState = StateIdle;
     stateTick = 0;
-    for (std::int32_t col = 0; col < Board::Cols; ++col) {
-        for (std::int32_t row = 0; row < Board::Rows; ++row) {
-            CellAnim& anim = animAt(col, row);
-            anim.x = col * CellSize;
-            anim.y = row * CellSize;
-            anim.crop = 0;
-            anim.frame = 0;
-        }
-    }
+    // The repaint tick that follows marks every cell, so `redraw` is left alone.
+    putRecordsHome(*this, [](CellAnim& anim) { anim.frame = 0; });
 }
 
 void Game::markAllCellsDirty() {

@@ -1,5 +1,4 @@
-// The board effects' arithmetic and their drawing on a context: the selection frame, the swap's frames, the
-// wipe's directions and phases.
+// Board effects on a context and their arithmetic: selection frame, swap frames, wipe directions and phases.
 #include <set>
 
 #include <gtest/gtest.h>

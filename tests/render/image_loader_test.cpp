@@ -1,5 +1,4 @@
-// Decoding picture resources: the byte supplier's pieces, found, missing and damaged pictures, and the start-up
-// loads of strips, title pictures, score bar and digits, including a module that lacks one of them.
+// Picture decoding and the start-up loads: supplier pieces, found, missing and damaged pictures, missing strips.
 #include <algorithm>
 #include <numeric>
 #include <vector>

@@ -1,5 +1,4 @@
-// Small drawing fixtures for the render tests: a canvas with a marker colour, synthetic sprite strips and glyphs
-// whose pixels name where they came from, and a game that draws with them.
+// Drawing fixtures: a marked canvas, and synthetic strips and glyphs whose pixels name where they came from.
 #pragma once
 
 #include <cstdint>
