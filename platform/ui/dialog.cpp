@@ -12,7 +12,6 @@
 #include "platform/ui.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog_layout.h"
-#include "platform/ui/menu_bar.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/ui_common.h"
 #include "platform/ui/window_procs.h"
@@ -63,7 +62,7 @@ void forgetDialog(DialogState& state) {
 
 // True when `window` is `ancestor` or lies inside it (child windows and windows it owns).
 bool within(const Window* window, const Window* ancestor) {
-    for (const Window* w = window; w; w = logicalParent(w)) {
+    for (const Window* w = window; w; w = parentWindow(w)) {
         if (w == ancestor) return true;
     }
     return false;
@@ -147,11 +146,6 @@ void focusFirstEdit(DialogState& state) {
 
 }  // namespace
 
-Window* logicalParent(const Window* window) {
-    if (Window* owner = menuBarOwner(window)) return owner;
-    return parentWindow(window);
-}
-
 bool stylusBlockedByModal(const Window* target) {
     Dialogs& d = dialogs();
     std::vector<DialogState*> modal;
@@ -160,7 +154,8 @@ bool stylusBlockedByModal(const Window* target) {
         modal = d.modal;
     }
     for (const DialogState* state : modal) {
-        for (const Window* w = target; w; w = logicalParent(w)) {
+        // A child's parent, a top-level window's owner: everything the owner holds or owns is out of reach.
+        for (const Window* w = target; w; w = parentWindow(w)) {
             if (w == state->window) break;
             if (w == state->owner) return true;
         }
@@ -262,8 +257,7 @@ std::intptr_t dialogBox(const Module* module, std::uint32_t id, Window* parent, 
 
     if (state.doneButton) setNavBarDoneTarget(nullptr);
     if (state.window) {
-        ui::destroyMenuBarsOwnedBy(window);
-        destroyWindow(window);
+        destroyWindow(window);  // with the windows it owns: its menu bar, the input panel
         ui::forgetDialog(state);  // in case the window system sent no MsgDestroy
     }
     deleteFont(state.font);

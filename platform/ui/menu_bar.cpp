@@ -1,8 +1,5 @@
 // The menu bar: a strip of buttons across the bottom rows, built from a menu-bar definition of a module.
-#include "platform/ui/menu_bar.h"
-
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,22 +40,12 @@ struct MenuBar {
     std::vector<BarButton> buttons;
     std::int32_t pressed = -1;  // button under a stylus that is down
     std::int32_t open = -1;     // drop-down whose menu is showing
-    std::int32_t hover = -1;    // button the pointer rests on (no stylus down)
 
     ~MenuBar() {
         if (menu) destroyMenu(menu);
         if (pictures) destroyImageList(pictures);
     }
 };
-
-struct Bars {
-    std::mutex mutex;
-    std::vector<MenuBar*> all;
-};
-Bars& bars() {
-    static Bars b;
-    return b;
-}
 
 MenuBar* barOf(const Window* window) { return reinterpret_cast<MenuBar*>(getWindowData(window)); }
 
@@ -160,7 +147,6 @@ LResult stylus(Window* window, MenuBar& bar, std::uint32_t message, LParam lPara
     const std::int32_t at = buttonAt(bar, p);
     if (message == MsgLButtonDown) {
         hideTooltip(window);
-        bar.hover = -1;
         if (at < 0) return 0;
         if (bar.buttons[std::size_t(at)].def.style & MenuBarStyleDropDown) {
             openDropDown(window, bar, at, true);
@@ -169,13 +155,6 @@ LResult stylus(Window* window, MenuBar& bar, std::uint32_t message, LParam lPara
         bar.pressed = at;
         invalidateWindow(window);
         setTimer(window, LongPressTimer, LongPressMs);
-    } else if (message == MsgMouseMove && bar.pressed < 0) {
-        // The desktop pointer resting on a button shows its tooltip, as a long press does.
-        if (at != bar.hover) {
-            hideTooltip(window);
-            bar.hover = at;
-            if (at >= 0) setTimer(window, LongPressTimer, LongPressMs);
-        }
     } else if (message == MsgLButtonUp && bar.pressed >= 0) {
         killTimer(window, LongPressTimer);
         const BarButton& b = bar.buttons[std::size_t(bar.pressed)];
@@ -191,18 +170,9 @@ LResult stylus(Window* window, MenuBar& bar, std::uint32_t message, LParam lPara
 
 LResult timer(Window* window, MenuBar& bar, WParam id) {
     killTimer(window, id);
-    if (id == LongPressTimer) showTooltipOf(window, bar, bar.pressed >= 0 ? bar.pressed : bar.hover);
-    if (id == TooltipTimer) {
-        hideTooltip(window);
-        bar.hover = -1;
-    }
+    if (id == LongPressTimer) showTooltipOf(window, bar, bar.pressed);
+    if (id == TooltipTimer) hideTooltip(window);
     return 0;
-}
-
-void forget(MenuBar* bar) {
-    Bars& b = bars();
-    std::lock_guard lock(b.mutex);
-    std::erase(b.all, bar);
 }
 
 // Builds the buttons from the definition; false when it is missing or bad.
@@ -237,29 +207,6 @@ bool readDefinition(MenuBar& bar, const MenuBarRequest& request) {
 
 }  // namespace
 
-Window* menuBarOwner(const Window* window) {
-    Bars& b = bars();
-    std::lock_guard lock(b.mutex);
-    for (const MenuBar* bar : b.all) {
-        if (bar->window == window) return bar->owner;
-    }
-    return nullptr;
-}
-
-void destroyMenuBarsOwnedBy(const Window* owner) {
-    std::vector<Window*> doomed;
-    {
-        Bars& b = bars();
-        std::lock_guard lock(b.mutex);
-        for (const MenuBar* bar : b.all) {
-            if (bar->owner == owner) doomed.push_back(bar->window);
-        }
-    }
-    for (Window* window : doomed) {
-        if (isWindow(window)) destroyWindow(window);
-    }
-}
-
 LResult menuBarWindowProc(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
     if (message == MsgCreate) {
         const auto* info = reinterpret_cast<const CreateInfo*>(lParam);
@@ -268,9 +215,6 @@ LResult menuBarWindowProc(Window* window, std::uint32_t message, WParam wParam, 
         if (bar) {
             bar->window = window;
             layout(*bar);
-            Bars& b = bars();
-            std::lock_guard lock(b.mutex);
-            b.all.push_back(bar);
         }
         return 0;
     }
@@ -280,13 +224,11 @@ LResult menuBarWindowProc(Window* window, std::uint32_t message, WParam wParam, 
         case MsgDestroy:
             hideTooltip(window);
             setWindowData(window, 0);
-            forget(bar);
             delete bar;
             return 0;
         case MsgPaint: paintBar(window, *bar); return 0;
         case MsgLButtonDown:
-        case MsgLButtonUp:
-        case MsgMouseMove: return stylus(window, *bar, message, lParam);
+        case MsgLButtonUp: return stylus(window, *bar, message, lParam);
         case MsgTimer: return timer(window, *bar, wParam);
         case MsgMenuBarHideButton: {
             BarButton* b = buttonByCommand(*bar, wParam);

@@ -1,4 +1,4 @@
-// Menu windows and the loop that tracks them: taps, drags, hovering and keys choose, open and close items.
+// Menu windows and the loop that tracks them: taps, drags and keys choose, open and close items.
 #include "platform/ui/menu_popup.h"
 
 #include <algorithm>
@@ -97,8 +97,7 @@ void paintLevel(Window* window, const Level& level) {
 
 class Tracker {
 public:
-    Tracker(Window* owner, const Rect& anchor, bool pressed) : owner_(owner), anchor_(anchor), pressed_(pressed),
-                                                                 pressFromAnchor_(pressed) {}
+    Tracker(Window* owner, const Rect& anchor, bool pressed) : owner_(owner), anchor_(anchor), pressFromAnchor_(pressed) {}
     ~Tracker() { closeFrom(0); }
     Tracker(const Tracker&) = delete;
     Tracker& operator=(const Tracker&) = delete;
@@ -121,7 +120,6 @@ public:
     void stylus(std::uint32_t message, Point p) {
         const std::int32_t at = levelAt(p);
         if (message == MsgLButtonDown) {
-            pressed_ = true;
             if (at < 0) {
                 // A tap outside closes the menu (a tap on its own button too) and does nothing else.
                 closeFrom(0);
@@ -133,7 +131,7 @@ public:
             if (at >= 0) point(std::size_t(at), p);
         } else if (message == MsgLButtonUp) {
             const bool endsOpeningPress = pressFromAnchor_;
-            pressFromAnchor_ = pressed_ = false;
+            pressFromAnchor_ = false;
             if (at < 0) {
                 // Lifting the stylus that opened the menu keeps it open; a drag that ends elsewhere closes it.
                 if (!(endsOpeningPress && anchor_.contains(p))) closeFrom(0);
@@ -207,7 +205,7 @@ private:
         return -1;
     }
 
-    // The stylus or pointer is over a menu: light the item under it and open its sub-menu.
+    // The stylus is over a menu: light the item under it and open its sub-menu.
     void point(std::size_t index, Point p) {
         Level& level = *levels_[index];
         const std::int32_t item = itemAt(level, p);
@@ -264,7 +262,6 @@ private:
 
     Window* owner_;
     Rect anchor_;
-    bool pressed_;
     bool pressFromAnchor_;
     std::vector<std::unique_ptr<Level>> levels_;
     std::uint16_t chosen_ = 0;

@@ -5,8 +5,6 @@
 
 namespace plat::ui {
 
-// The window that contains or owns this one: a child's parent, a menu bar's or a dialog's owner.
-Window* logicalParent(const Window* window);
 // True while a modal dialog runs over the window's owner chain: the stylus cannot reach it.
 bool stylusBlockedByModal(const Window* target);
 // The dialog whose loop runs innermost; null when none runs.
