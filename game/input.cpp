@@ -3,6 +3,7 @@
 
 #include <mutex>
 
+#include "board/scoring.h"
 #include "platform/gfx.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -17,6 +18,14 @@ constexpr std::int32_t IdlePollLimit = 101;
 
 bool dropsWaitingTap(std::int32_t state) {
     return state == StateGameOver || state == StateLevelUp || state == StateScoreTable;
+}
+
+// Hands a marked group of n cells to the animation thread.
+void startPop(Game& game, std::int32_t n) {
+    game.pendingPoints = popPoints(n, game.extremeMode != 0);
+    game.playSound(SoundTap);
+    game.stateTick = 1;
+    game.state = StatePopping;
 }
 
 }  // namespace
@@ -67,23 +76,17 @@ plat::LResult Game::onStylusDown(plat::LParam position) {
     selRow = row;
     const std::int32_t n = board.selectAt(col, row);
     if (n >= 2) {
-        pendingPoints = n * (n - 1);
-        playSound(SoundTap);
-        stateTick = 1;
-        state = StatePopping;
+        startPop(*this, n);
     }
     return 0;
 }
 
 void Game::extremeTap(std::int32_t col, std::int32_t row) {
     if (col == selCol && row == selRow) {
+        // The selection stays until the pop ends: the popup rises over it.
         const std::int32_t n = board.selectAt(col, row);
         if (n >= 2) {
-            // The selection stays until the pop ends: the popup rises over it.
-            pendingPoints = n * (n - 2);
-            playSound(SoundTap);
-            stateTick = 1;
-            state = StatePopping;
+            startPop(*this, n);
         }
         return;
     }
