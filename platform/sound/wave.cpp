@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "platform/data/byte_io.h"
 #include "platform/sound.h"
 
 namespace plat {
@@ -16,16 +17,9 @@ constexpr std::uint16_t FormatPcm = 1;
 constexpr std::uint32_t MinRate = 1000;
 constexpr std::uint32_t MaxRate = 192000;
 
-std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at) {
-    return std::uint16_t(b[at] | (b[at + 1] << 8));
-}
-std::uint32_t dword(std::span<const std::uint8_t> b, std::size_t at) {
-    return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
-           (std::uint32_t(b[at + 3]) << 24);
-}
-bool tagIs(std::span<const std::uint8_t> b, std::size_t at, const char (&tag)[5]) {
-    return b[at] == std::uint8_t(tag[0]) && b[at + 1] == std::uint8_t(tag[1]) && b[at + 2] == std::uint8_t(tag[2]) &&
-           b[at + 3] == std::uint8_t(tag[3]);
+constexpr std::uint32_t fourCc(const char (&tag)[5]) {
+    return std::uint32_t(std::uint8_t(tag[0])) | (std::uint32_t(std::uint8_t(tag[1])) << 8) |
+           (std::uint32_t(std::uint8_t(tag[2])) << 16) | (std::uint32_t(std::uint8_t(tag[3])) << 24);
 }
 
 struct Format {
@@ -36,8 +30,15 @@ struct Format {
 };
 
 std::optional<Format> readFormat(std::span<const std::uint8_t> chunk) {
-    if (chunk.size() < 16 || word(chunk, 0) != FormatPcm) return std::nullopt;
-    Format f{word(chunk, 2), dword(chunk, 4), word(chunk, 14), word(chunk, 12)};
+    bytes::Reader r(chunk);
+    const std::uint16_t tag = r.u16();
+    Format f;
+    f.channels = r.u16();
+    f.rate = r.u32();
+    r.u32();  // bytes per second: follows from the rest
+    f.blockAlign = r.u16();
+    f.bits = r.u16();
+    if (!r.ok() || tag != FormatPcm) return std::nullopt;
     if (f.channels != 1 && f.channels != 2) return std::nullopt;
     if (f.bits != 8 && f.bits != 16) return std::nullopt;
     if (f.rate < MinRate || f.rate > MaxRate) return std::nullopt;
@@ -61,38 +62,43 @@ std::uint8_t monoSample(const std::uint8_t* frame, const Format& f) {
 
 }  // namespace
 
-bool parseWave(std::span<const std::uint8_t> bytes, WaveCue& out) {
-    if (bytes.size() < 12 || !tagIs(bytes, 0, "RIFF") || !tagIs(bytes, 8, "WAVE")) return false;
+bool parseWave(std::span<const std::uint8_t> data, WaveCue& out) {
+    bytes::Reader header(data);
+    const std::uint32_t riff = header.u32();
+    const std::uint32_t riffSize = header.u32();
+    if (header.u32() != fourCc("WAVE") || riff != fourCc("RIFF") || !header.ok() || riffSize < 4) return false;
     // Some writers get the RIFF size wrong; the chunks themselves are checked against the real end.
-    const std::size_t riffEnd = std::min<std::size_t>(bytes.size(), std::size_t(dword(bytes, 4)) + 8);
+    const std::size_t riffEnd = std::min<std::size_t>(data.size(), std::size_t(riffSize) + 8);
 
     std::optional<Format> format;
-    std::optional<std::span<const std::uint8_t>> data;
+    std::optional<std::span<const std::uint8_t>> samples;
     std::size_t at = 12;
     while (riffEnd - at >= 8) {
-        const std::size_t size = dword(bytes, at + 4);
+        bytes::Reader chunkHeader(data.subspan(at, 8));
+        const std::uint32_t id = chunkHeader.u32();
+        const std::size_t size = chunkHeader.u32();
         const std::size_t body = at + 8;
         if (size > riffEnd - body) return false;
-        const auto chunk = bytes.subspan(body, size);
-        if (tagIs(bytes, at, "fmt ")) {
+        const auto chunk = data.subspan(body, size);
+        if (id == fourCc("fmt ")) {
             if (format) return false;
             format = readFormat(chunk);
             if (!format) return false;
-        } else if (tagIs(bytes, at, "data")) {
-            if (data) return false;
-            data = chunk;
+        } else if (id == fourCc("data")) {
+            if (samples) return false;
+            samples = chunk;
         }
         // Chunks start on even offsets; an odd-sized chunk is followed by one pad byte (possibly cut off at the end).
         at = body + size + (size & 1);
         if (at > riffEnd) break;
     }
-    if (!format || !data) return false;
+    if (!format || !samples) return false;
 
-    const std::size_t frames = data->size() / format->blockAlign;
+    const std::size_t frames = samples->size() / format->blockAlign;
     WaveCue cue;
     cue.samplesPerSecond = format->rate;
     cue.samples.resize(frames);
-    for (std::size_t i = 0; i < frames; ++i) cue.samples[i] = monoSample(data->data() + i * format->blockAlign, *format);
+    for (std::size_t i = 0; i < frames; ++i) cue.samples[i] = monoSample(samples->data() + i * format->blockAlign, *format);
     out = std::move(cue);
     return true;
 }

@@ -33,25 +33,17 @@ void setPressed(Window* window, Control& control, bool pressed) {
 }  // namespace
 
 LResult buttonWindowProc(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (commonControlMessage(window, message, wParam, lParam)) return 0;
     Control* control = controlOf(window);
+    if (!control) return defWindowProc(window, message, wParam, lParam);
     switch (message) {
-        case MsgCreate:
-        case MsgDestroy: return controlLifetime(window, message, lParam);
-        case MsgPaint:
-            if (control) paintButton(window, *control);
-            return 0;
-        case MsgSetFont:
-            if (control) control->font = reinterpret_cast<Font*>(wParam);
-            invalidateWindow(window);
-            return 0;
-        case MsgLButtonDown:
-            if (control) setPressed(window, *control, true);
-            return 0;
+        case MsgPaint: paintButton(window, *control); return 0;
+        case MsgLButtonDown: setPressed(window, *control, true); return 0;
         case MsgMouseMove:
-            if (control && control->pressed) setPressed(window, *control, clientRect(window).contains(unpackPoint(lParam)));
+            if (control->pressed) setPressed(window, *control, clientRect(window).contains(unpackPoint(lParam)));
             return 0;
         case MsgLButtonUp:
-            if (control && control->pressed) {
+            if (control->pressed) {
                 setPressed(window, *control, false);
                 if (clientRect(window).contains(unpackPoint(lParam))) {
                     // The dialog may end and destroy this button while handling the command: touch nothing after.

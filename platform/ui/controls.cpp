@@ -45,7 +45,7 @@ std::uint32_t alignmentOf(const DialogControlTemplate& t) {
 
 Control* controlOf(const Window* window) { return reinterpret_cast<Control*>(getWindowData(window)); }
 
-LResult controlLifetime(Window* window, std::uint32_t message, LParam lParam) {
+bool commonControlMessage(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
     if (message == MsgCreate) {
         const auto* info = reinterpret_cast<const CreateInfo*>(lParam);
         setWindowData(window, info ? reinterpret_cast<std::intptr_t>(info->param) : 0);
@@ -54,8 +54,13 @@ LResult controlLifetime(Window* window, std::uint32_t message, LParam lParam) {
         setWindowData(window, 0);
         if (control && control->ownsImage) deleteBitmap(control->image);
         delete control;
+    } else if (message == MsgSetFont) {
+        if (Control* control = controlOf(window)) control->font = reinterpret_cast<Font*>(wParam);
+        invalidateWindow(window);
+    } else {
+        return false;
     }
-    return 0;
+    return true;
 }
 
 Window* createControl(const DialogControlTemplate& t, Window* dialog, const Rect& box, const Module* module,

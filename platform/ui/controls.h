@@ -26,8 +26,9 @@ struct Control {
 };
 
 Control* controlOf(const Window* window);
-// Every control procedure hands MsgCreate and MsgDestroy here: the first attaches the Control, the second frees it.
-LResult controlLifetime(Window* window, std::uint32_t message, LParam lParam);
+// What every control answers alike: MsgCreate attaches its Control, MsgDestroy frees it, MsgSetFont sets its font.
+// True when the message was one of these.
+bool commonControlMessage(Window* window, std::uint32_t message, WParam wParam, LParam lParam);
 
 // Creates the control as a child of the dialog; `box` is in pixels. Pictures load their bitmap from `module`.
 Window* createControl(const DialogControlTemplate& control, Window* dialog, const Rect& box, const Module* module,

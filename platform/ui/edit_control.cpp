@@ -47,29 +47,20 @@ void paintEdit(Window* window, Control& control) {
 }  // namespace
 
 LResult editWindowProc(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (commonControlMessage(window, message, wParam, lParam)) return 0;
     Control* control = controlOf(window);
+    if (!control) return defWindowProc(window, message, wParam, lParam);
     switch (message) {
-        case MsgCreate:
-        case MsgDestroy: return controlLifetime(window, message, lParam);
-        case MsgPaint:
-            if (control) paintEdit(window, *control);
-            return 0;
-        case MsgSetFont:
-            if (control) control->font = reinterpret_cast<Font*>(wParam);
-            invalidateWindow(window);
-            return 0;
+        case MsgPaint: paintEdit(window, *control); return 0;
         case MsgChar:
-            if (control && wParam <= 0xFFFF && control->line.type(char16_t(wParam))) invalidateWindow(window);
+            if (wParam <= 0xFFFF && control->line.type(char16_t(wParam))) invalidateWindow(window);
             return 0;
         case MsgKeyDown:
-            if (control && control->line.key(std::uint32_t(wParam))) invalidateWindow(window);
+            if (control->line.key(std::uint32_t(wParam))) invalidateWindow(window);
             return 0;
         case MsgLButtonDown:
             setFocus(window);
-            if (control) {
-                const Point p = unpackPoint(lParam);
-                control->line.setCaret(control->line.positionAt(p.x - Margin, measureWith(control->font)));
-            }
+            control->line.setCaret(control->line.positionAt(unpackPoint(lParam).x - Margin, measureWith(control->font)));
             invalidateWindow(window);
             return 0;
         case MsgSetFocus:

@@ -3,35 +3,28 @@
 
 #include <utility>
 
+#include "platform/data/byte_io.h"
+
 namespace plat {
-namespace {
 
-constexpr std::size_t WordsPerButton = 7;
-
-std::uint16_t wordAt(std::span<const std::uint8_t> b, std::size_t index) {
-    return std::uint16_t(b[2 * index] | (b[2 * index + 1] << 8));
-}
-
-}  // namespace
-
-bool parseMenuBarDefinition(std::span<const std::uint8_t> bytes, MenuBarDefinition& out) {
-    if (bytes.size() < 4) return false;
-    const std::size_t count = wordAt(bytes, 1);
-    if (count > MaxMenuBarButtons || bytes.size() < 2 * (2 + WordsPerButton * count)) return false;
+bool parseMenuBarDefinition(std::span<const std::uint8_t> data, MenuBarDefinition& out) {
+    bytes::Reader r(data);
     MenuBarDefinition def;
-    def.menuId = wordAt(bytes, 0);
+    def.menuId = r.u16();
+    const std::size_t count = r.u16();
+    if (!r.ok() || count > MaxMenuBarButtons) return false;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t w = 2 + WordsPerButton * i;
         MenuBarButtonDef b;
-        b.image = std::int16_t(wordAt(bytes, w));
-        b.command = wordAt(bytes, w + 1);
-        b.state = wordAt(bytes, w + 2);
-        b.style = wordAt(bytes, w + 3);
-        b.captionId = wordAt(bytes, w + 4);
-        b.tooltipId = wordAt(bytes, w + 5);
-        b.subMenu = wordAt(bytes, w + 6);
+        b.image = std::int16_t(r.u16());
+        b.command = r.u16();
+        b.state = r.u16();
+        b.style = r.u16();
+        b.captionId = r.u16();
+        b.tooltipId = r.u16();
+        b.subMenu = r.u16();
         def.buttons.push_back(b);
     }
+    if (!r.ok()) return false;
     out = std::move(def);
     return true;
 }

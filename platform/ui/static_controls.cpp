@@ -46,34 +46,27 @@ LResult setImage(Window* window, Control& control, Bitmap* image) {
 }  // namespace
 
 LResult staticWindowProc(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (commonControlMessage(window, message, wParam, lParam)) return 0;
     Control* control = controlOf(window);
-    switch (message) {
-        case MsgCreate:
-        case MsgDestroy: return controlLifetime(window, message, lParam);
-        case MsgPaint:
-            if (control) paintStatic(window, *control);
-            return 0;
-        case MsgSetFont:
-            if (control) control->font = reinterpret_cast<Font*>(wParam);
-            invalidateWindow(window);
-            return 0;
-        default: return defWindowProc(window, message, wParam, lParam);
+    if (message == MsgPaint && control) {
+        paintStatic(window, *control);
+        return 0;
     }
+    return defWindowProc(window, message, wParam, lParam);
 }
 
 LResult pictureWindowProc(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
+    if (commonControlMessage(window, message, wParam, lParam)) return 0;
     Control* control = controlOf(window);
-    switch (message) {
-        case MsgCreate:
-        case MsgDestroy: return controlLifetime(window, message, lParam);
-        case MsgPaint:
-            if (control) paintPicture(window, *control);
-            return 0;
-        case MsgStaticSetImage:
-            if (!control || wParam != ImageTypeBitmap) return 0;
-            return setImage(window, *control, reinterpret_cast<Bitmap*>(lParam));
-        default: return defWindowProc(window, message, wParam, lParam);
+    if (message == MsgPaint && control) {
+        paintPicture(window, *control);
+        return 0;
     }
+    if (message == MsgStaticSetImage) {
+        if (!control || wParam != ImageTypeBitmap) return 0;
+        return setImage(window, *control, reinterpret_cast<Bitmap*>(lParam));
+    }
+    return defWindowProc(window, message, wParam, lParam);
 }
 
 }  // namespace plat::ui

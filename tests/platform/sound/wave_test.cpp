@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"Nothing", {}},
         Bad{"NotRiff", withByte(WaveBytes().fmt(1, 8, 22050).data(someSamples).bytes(), 0, 'X')},
         Bad{"NotWave", withByte(WaveBytes().fmt(1, 8, 22050).data(someSamples).bytes(), 8, 'X')},
+        // A RIFF size too small to hold even the "WAVE" tag.
+        Bad{"RiffSizeTooSmall", withByte(WaveBytes().fmt(1, 8, 22050).data(someSamples).bytes(), 4, 2)},
         Bad{"NoFormat", WaveBytes().data(someSamples).bytes()},
         Bad{"NoData", WaveBytes().fmt(1, 8, 22050).bytes()},
         Bad{"Float", WaveBytes().fmt(1, 32, 22050, 3).data(someSamples).bytes()},

@@ -6,17 +6,11 @@
 #include <vector>
 
 #include "platform/ui/menu_bar_definition.h"
+#include "tests/platform/ui/ui_resources.h"
 
 namespace {
 
-std::vector<std::uint8_t> words(std::initializer_list<std::int32_t> values) {
-    std::vector<std::uint8_t> out;
-    for (std::int32_t v : values) {
-        out.push_back(std::uint8_t(v & 0xFF));
-        out.push_back(std::uint8_t((v >> 8) & 0xFF));
-    }
-    return out;
-}
+using ui_test::words;
 
 const std::vector<std::uint8_t> gameDefinition = words({107, 3,                                  //
                                                         -2, 40001, 4, 0x18, 40003, 0, 0,          //

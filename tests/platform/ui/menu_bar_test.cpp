@@ -310,14 +310,7 @@ TEST(MenuBar, AnEmptyBarHasNoButtons) {
     }));
 }
 
-std::vector<std::uint8_t> words(std::initializer_list<std::int32_t> values) {
-    std::vector<std::uint8_t> out;
-    for (std::int32_t v : values) {
-        out.push_back(std::uint8_t(v & 0xFF));
-        out.push_back(std::uint8_t((v >> 8) & 0xFF));
-    }
-    return out;
-}
+using ui_test::words;
 
 struct BadBar {
     const char* name;

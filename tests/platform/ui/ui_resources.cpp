@@ -103,6 +103,15 @@ std::vector<std::uint8_t> uiContainer(const std::string& nameCaption) {
     return plat::resfmt::writeContainer(std::move(resources));
 }
 
+std::vector<std::uint8_t> words(std::initializer_list<std::int32_t> values) {
+    std::vector<std::uint8_t> out;
+    for (std::int32_t v : values) {
+        out.push_back(std::uint8_t(v & 0xFF));
+        out.push_back(std::uint8_t((v >> 8) & 0xFF));
+    }
+    return out;
+}
+
 ModulePtr uiModule(const std::string& nameCaption) { return toModule(uiContainer(nameCaption)); }
 
 ModulePtr moduleWithDefinition(const std::vector<std::uint8_t>& definition) {

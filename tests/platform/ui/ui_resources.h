@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ ModulePtr uiModule(const std::string& nameCaption = "Congratulations!");
 
 // A container holding only these raw bytes as menu-bar definition 107 (and the menu and texts it needs).
 ModulePtr moduleWithDefinition(const std::vector<std::uint8_t>& definition);
+
+// Little-endian 16-bit words, as the RCDATA of a resource script gives them.
+std::vector<std::uint8_t> words(std::initializer_list<std::int32_t> values);
 
 // A 24-bit device-independent bitmap (without the file header), its pixels given by `colourAt(x, y)`.
 template <typename ColourAt>
