@@ -80,7 +80,8 @@ def wait_for_screen(window, path, ready, what):
 def inner(args):
     out = Path(args.out)
     root = out / "root"
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    # No sound card and no GL under Xvfb: the dummy audio driver and SDL's software renderer.
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
     log = open(out / "quorble.log", "w")
     process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
                                stdout=log, stderr=subprocess.STDOUT, text=True)
