@@ -11,7 +11,10 @@ namespace {
 // that pixel back from a screenshot of the window, then presses Ctrl+Q. Prints "colour=R,G,B" and "exit=N".
 constexpr const char* Session = R"sh(
 demo="$1"; root="$2"; shot="$3"
-SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$demo" --scale 2 --root "$root" &
+# Software rendering keeps GL driver threads out of sanitizer builds; SDL's D-Bus helper leaks a buffer.
+echo "leak:libdbus-1.so" > "$root.lsan"
+LSAN_OPTIONS="suppressions=$root.lsan" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+  "$demo" --scale 2 --root "$root" &
 pid=$!
 wid=""
 for i in $(seq 1 50); do
