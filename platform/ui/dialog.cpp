@@ -122,7 +122,7 @@ void runModalLoop(DialogState& state) {
             postQuitMessage(int(message.wParam));
             break;
         }
-        if (isStylusMessage(message.message) && stylusBlockedByModal(message.window)) continue;
+        if (isInputMessage(message.message) && inputBlockedByModal(message.window)) continue;
         if (message.message == MsgKeyDown && state.window && within(message.window, state.window) &&
             handleDialogKey(state, message)) {
             continue;
@@ -146,7 +146,7 @@ void focusFirstEdit(DialogState& state) {
 
 }  // namespace
 
-bool stylusBlockedByModal(const Window* target) {
+bool inputBlockedByModal(const Window* target) {
     Dialogs& d = dialogs();
     std::vector<DialogState*> modal;
     {

@@ -5,8 +5,8 @@
 
 namespace plat::ui {
 
-// True while a modal dialog runs over the window's owner chain: the stylus cannot reach it.
-bool stylusBlockedByModal(const Window* target);
+// True while a modal dialog runs over the window's owner chain: neither the stylus nor keys reach it.
+bool inputBlockedByModal(const Window* target);
 // The dialog whose loop runs innermost; null when none runs.
 Window* innermostModalDialog();
 

@@ -98,6 +98,10 @@ bool isStylusMessage(std::uint32_t message) {
     return message == MsgLButtonDown || message == MsgLButtonUp || message == MsgMouseMove;
 }
 
+bool isInputMessage(std::uint32_t message) {
+    return isStylusMessage(message) || message == MsgKeyDown || message == MsgKeyUp || message == MsgChar;
+}
+
 Point stylusScreenPoint(const Message& message) {
     return clientToScreen(message.window, unpackPoint(message.lParam));
 }

@@ -73,6 +73,8 @@ Window* createQuietWindow(std::u16string_view className, const Rect& screen, Win
 
 // Stylus messages, and where on the screen one happened (their positions are in the target's client coordinates).
 bool isStylusMessage(std::uint32_t message);
+// Stylus and key messages: what a modal dialog keeps from its owner.
+bool isInputMessage(std::uint32_t message);
 Point stylusScreenPoint(const Message& message);
 
 }  // namespace plat::ui

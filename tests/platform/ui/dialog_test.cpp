@@ -232,14 +232,16 @@ TEST_F(NameDialog, TimersOfOtherWindowsFireWhileItIsOpen) {
     EXPECT_GE(during, 3);
 }
 
-TEST_F(NameDialog, TheStylusCannotReachTheOwnerWhileItIsOpen) {
+TEST_F(NameDialog, NeitherStylusNorKeysReachTheOwnerWhileItIsOpen) {
     test::TestDevice device;
     device.run(test::asMain([&] {
         Window* game = ui_test::makeGameWindow();
         ui_test::User player([&] {
             ui_test::letItRun();
             ui_test::tapAt(5, 40);  // on the game window, beside the dialog
-            ui_test::press("Escape");
+            setFocus(game);
+            ui_test::type(u"x");
+            postMessage(run_.dialog, MsgClose, 0, 0);
         });
         dialogBox(module_.get(), ui_test::NameDialogId, game, nameProc, LParam(&run_));
         player.join();

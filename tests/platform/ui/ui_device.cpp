@@ -21,7 +21,7 @@ std::uint32_t runSteps(void* arg) {
 
 plat::LResult gameProc(plat::Window* window, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
     if (message == plat::MsgCommand || message == plat::MsgTimer || message == plat::MsgLButtonDown ||
-        message == plat::MsgLButtonUp) {
+        message == plat::MsgLButtonUp || message == plat::MsgKeyDown || message == plat::MsgChar) {
         recorded().push_back({message, wParam, plat::deviceMs()});
     }
     if (message == plat::MsgPaint) {

@@ -39,7 +39,8 @@ void tapAt(std::int32_t x, std::int32_t y);
 void type(std::u16string_view text);
 void press(const std::string& key);
 
-// A plain top-level window standing in for the game window: it records the commands and timers it receives.
+// A plain top-level window standing in for the game window: it records the commands, timers, taps and keys it
+// receives.
 struct Recorded {
     std::uint32_t message = 0;
     plat::WParam wParam = 0;
