@@ -23,6 +23,7 @@ constexpr std::uint32_t GameStyle = plat::StylePopup | plat::StyleVisible | plat
 constexpr std::uint32_t RedrawOnResize = 3;
 
 std::optional<Game> theGame;
+plat::Window* ownerWindow = nullptr;
 
 }  // namespace
 
@@ -49,18 +50,19 @@ int quorbleMain(plat::Module* instance) {
     if (init(game)) {
         messageLoop();
     }
+    // The quit may have come from the owner window with the game still running: stop it and save as a
+    // closing game window would, before its window goes.
+    if (game.hAnimThread != nullptr) {
+        game.stopAnimation();
+    }
     // The windows outlive the loop; cut them off from the Game before it goes, then close them.
-    for (plat::Window* window : {game.hwndGame, plat::findWindow(OwnerClass, Title)}) {
+    for (plat::Window* window : {game.hwndGame, ownerWindow}) {
         if (window != nullptr && plat::isWindow(window)) {
             plat::setWindowData(window, 0);
             plat::destroyWindow(window);
         }
     }
-    // The quit may have come from the owner window, with the game still running: stop it and save as a
-    // closing game window would.
-    if (game.hAnimThread != nullptr) {
-        game.stopAnimation();
-    }
+    ownerWindow = nullptr;
     return 0;
 }
 
@@ -84,9 +86,9 @@ bool init(Game& game) {
     if (!game.scoreBar.load() || !digitFonts().load()) {
         return false;
     }
-    plat::Window* owner = plat::createWindow(OwnerClass, Title, OwnerStyle, 0, 0, 240, 294, nullptr, nullptr);
+    ownerWindow = plat::createWindow(OwnerClass, Title, OwnerStyle, 0, 0, 240, 294, nullptr, nullptr);
     game.hwndGame = plat::createWindow(GameClass, Title, GameStyle, -1, 25, plat::screenWidth() + 2,
-                                       plat::screenHeight(), owner, &game);
+                                       plat::screenHeight(), ownerWindow, &game);
     if (game.hwndGame == nullptr) {
         return false;
     }
@@ -108,7 +110,7 @@ bool init(Game& game) {
 
 void messageLoop() {
     // Ctrl+Q needs no translation here: the device turns it into command 8 from the program's own accelerator
-    // table (106) and sends that to the game window.
+    // table (106) and posts it to the game window.
     plat::Message message;
     while (plat::getMessage(message)) {
         if (!plat::translateMessage(message)) {
