@@ -1,6 +1,7 @@
 // Creating dialog controls from their template entries, and what every control kind shares.
 #include "platform/ui/controls.h"
 
+#include <memory>
 #include <string>
 
 #include "platform/gfx.h"
@@ -47,12 +48,13 @@ Control* controlOf(const Window* window) { return reinterpret_cast<Control*>(get
 
 bool commonControlMessage(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
     if (message == MsgCreate) {
+        // The window takes the Control over; from here on its destruction deletes it.
         const auto* info = reinterpret_cast<const CreateInfo*>(lParam);
-        setWindowData(window, info ? reinterpret_cast<std::intptr_t>(info->param) : 0);
+        auto* handed = info ? static_cast<std::unique_ptr<Control>*>(info->param) : nullptr;
+        setWindowData(window, reinterpret_cast<std::intptr_t>(handed ? handed->release() : nullptr));
     } else if (message == MsgDestroy) {
         Control* control = controlOf(window);
         setWindowData(window, 0);
-        if (control && control->ownsImage) deleteBitmap(control->image);
         delete control;
     } else if (message == MsgSetFont) {
         if (Control* control = controlOf(window)) control->font = reinterpret_cast<Font*>(wParam);
@@ -65,7 +67,7 @@ bool commonControlMessage(Window* window, std::uint32_t message, WParam wParam, 
 
 Window* createControl(const DialogControlTemplate& t, Window* dialog, const Rect& box, const Module* module,
                       Font* font) {
-    auto* control = new Control;
+    auto control = std::make_unique<Control>();
     control->kind = t.kind;
     control->id = t.id;
     control->font = font;
@@ -89,13 +91,8 @@ Window* createControl(const DialogControlTemplate& t, Window* dialog, const Rect
         control->text = t.text;
     }
     const std::uint32_t style = StyleChild | StyleVisible | (t.style & ~(StylePopup | StyleChild));
-    Window* window = createWindow(classFor(t.kind), t.text, style, placed.left, placed.top, placed.width(),
-                                  placed.height(), dialog, control);
-    if (!window) {
-        if (control->ownsImage) deleteBitmap(control->image);
-        delete control;
-    }
-    return window;
+    return createWindow(classFor(t.kind), t.text, style, placed.left, placed.top, placed.width(), placed.height(),
+                        dialog, &control);
 }
 
 bool isPushButton(const Control& control) {

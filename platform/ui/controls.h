@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gfx.h"
 #include "platform/resources.h"
 #include "platform/ui/edit_line.h"
 #include "platform/window.h"
@@ -13,6 +14,13 @@ namespace plat::ui {
 
 // What a control keeps. It lives in the control window's user-data word and is deleted with the window.
 struct Control {
+    Control() = default;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    ~Control() {
+        if (ownsImage) deleteBitmap(image);
+    }
+
     DialogControlTemplate::Kind kind = DialogControlTemplate::Kind::LText;
     std::int32_t id = -1;
     Font* font = nullptr;  // not owned: the dialog's, or one sent with MsgSetFont

@@ -1,5 +1,6 @@
 // The menu bar: a strip of buttons across the bottom rows, built from a menu-bar definition of a module.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct MenuBar {
     std::int32_t pressed = -1;  // button under a stylus that is down
     std::int32_t open = -1;     // drop-down whose menu is showing
 
+    MenuBar() = default;
+    MenuBar(const MenuBar&) = delete;
+    MenuBar& operator=(const MenuBar&) = delete;
     ~MenuBar() {
         if (menu) destroyMenu(menu);
         if (pictures) destroyImageList(pictures);
@@ -209,8 +213,10 @@ bool readDefinition(MenuBar& bar, const MenuBarRequest& request) {
 
 LResult menuBarWindowProc(Window* window, std::uint32_t message, WParam wParam, LParam lParam) {
     if (message == MsgCreate) {
+        // The window takes the bar over; from here on its destruction deletes it.
         const auto* info = reinterpret_cast<const CreateInfo*>(lParam);
-        auto* bar = info ? static_cast<MenuBar*>(info->param) : nullptr;
+        auto* handed = info ? static_cast<std::unique_ptr<MenuBar>*>(info->param) : nullptr;
+        MenuBar* bar = handed ? handed->release() : nullptr;
         setWindowData(window, reinterpret_cast<std::intptr_t>(bar));
         if (bar) {
             bar->window = window;
@@ -261,19 +267,11 @@ bool createMenuBar(MenuBarRequest& request) {
     request.menuBar = nullptr;
     if (!request.parent || !isWindow(request.parent)) return false;
     ui::registerClasses();
-    auto* bar = new ui::MenuBar;
+    auto bar = std::make_unique<ui::MenuBar>();
     bar->owner = request.parent;
-    if (!(request.flags & MenuBarEmpty) && !ui::readDefinition(*bar, request)) {
-        delete bar;
-        return false;
-    }
-    Window* window = ui::createQuietWindow(ui::MenuBarClass, ui::MenuBarArea, request.parent, bar);
-    if (!window) {
-        delete bar;
-        return false;
-    }
-    request.menuBar = window;
-    return true;
+    if (!(request.flags & MenuBarEmpty) && !ui::readDefinition(*bar, request)) return false;
+    request.menuBar = ui::createQuietWindow(ui::MenuBarClass, ui::MenuBarArea, request.parent, &bar);
+    return request.menuBar != nullptr;
 }
 
 }  // namespace plat
