@@ -16,7 +16,6 @@ namespace {
 // The panel's window and keys belong to the main thread; only its visibility is asked from elsewhere.
 struct Panel {
     Window* window = nullptr;
-    Window* target = nullptr;  // the last window outside the panel that had the focus
     bool shift = false;
     const PanelKey* pressed = nullptr;
     std::atomic<bool> visible{false};
@@ -58,9 +57,9 @@ void paintPanel(Window* window, const Panel& p) {
 
 // Keys reach the focused window as the desktop keyboard's do: characters as MsgChar, editing keys as MsgKeyDown.
 void press(Panel& p, const PanelKey& key) {
+    // The panel never takes the focus, so the focused window is the one being typed into.
     Window* focus = focusWindow();
-    if (focus && focus != p.window) p.target = focus;
-    Window* target = p.target && isWindow(p.target) ? p.target : nullptr;
+    Window* target = focus != p.window ? focus : nullptr;
     auto keyDown = [target](std::uint32_t code) {
         if (target) postMessage(target, MsgKeyDown, code, 1);
     };
@@ -121,7 +120,6 @@ void showInputPanel(bool visible) {
     p.shift = false;
     if (visible) {
         ui::registerClasses();
-        p.target = focusWindow();
         // Made anew at every showing, so that it lies above every window already on the screen, and owned by the
         // dialog being run (or the foreground window), so that it stays above that window and takes the stylus.
         Window* owner = ui::innermostModalDialog();
