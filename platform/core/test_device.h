@@ -30,6 +30,7 @@ public:
     // Starts a fresh device on the root, runs `main` as its main thread and returns main's result once it has
     // returned. Script lines (the commands of --script, see SCRIPT.md) are fed by a driver thread once the
     // program has a window; a bad line or a failed command makes run() return non-zero (see scriptError()).
+    // In virtual time a run in which every thread waits with nothing due to wake one ends with 4 (a deadlock).
     int run(const std::function<int()>& main, const std::vector<std::string>& script = {});
 
     const std::filesystem::path& root() const { return root_; }

@@ -77,6 +77,18 @@ TEST(Windows, WindowContextsDrawOnlyInsideTheClientArea) {
     }));
 }
 
+TEST(Windows, ScreenContextsAreReleasedThroughReleaseDc) {
+    test::TestDevice device;
+    device.run(test::asMain([] {
+        Dc* screen = getScreenDc();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->kind, DcKind::Screen);
+        fillRect(screen, Rect{0, 0, 240, 320}, Red);
+        releaseDc(nullptr, screen);
+        EXPECT_EQ(pixelAt(test::captureScreen(), 100, 100), Black);  // the compositor draws the screen anew
+    }));
+}
+
 TEST(Windows, NewSurfacesTakeTheClassBackground) {
     test::TestDevice device;
     device.run(test::asMain([] {
