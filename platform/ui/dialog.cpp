@@ -214,7 +214,9 @@ std::intptr_t dialogBox(const Module* module, std::uint32_t id, Window* parent, 
     ui::DialogState state;
     state.owner = parent;
     state.proc = proc;
-    state.font = createFont({ui::pointsToPixels(layout.fontPoints), 400, layout.fontFace});
+    // A template's point size is the em of its font, not the cell height: a negative height asks for the em,
+    // which gives the dialog units the proportions the templates were laid out in.
+    state.font = createFont({-ui::pointsToPixels(layout.fontPoints), 400, layout.fontFace});
     const Point avg = averageCharSize(state.font);
     const Rect client = ui::dialogUnitsToPixels({0, 0, layout.width, layout.height}, avg);
     Window* previousFocus = focusWindow();
