@@ -12,6 +12,7 @@ namespace plat {
 // ---- Contexts and bitmaps -------------------------------------------------------------------
 // A memory context starts with no bitmap selected (drawing on it does nothing). `compatible` may be null.
 Dc* createMemoryDc(const Dc* compatible);
+// Frees a memory context; window and screen contexts are given back with releaseDc instead (ignored here).
 void deleteDc(Dc* dc);
 // The whole 240 x 320 screen; released with releaseDc(nullptr, dc).
 Dc* getScreenDc();
@@ -50,7 +51,7 @@ void polyline(Dc* dc, const Point* points, std::int32_t count);
 
 // ---- Fonts and text ----------------------------------------------------------------------------
 struct FontDesc {
-    std::int32_t height = 0;  // pixel height of the character cell; 0 means the default (12)
+    std::int32_t height = 0;  // pixel height of the character cell; negative: pixels per em; 0: the default (12)
     std::int32_t weight = 400;  // 700 and above is bold
     std::u16string_view face;   // "Tahoma" and "System" map to DejaVu Sans Condensed
 };
@@ -70,7 +71,8 @@ enum TextFormat : std::uint32_t {
     TextSingleLine = 0x20,
     TextNoClip = 0x100,
 };
-// Draws text in a box, cut at the box's edges (unless TextNoClip); returns the height drawn.
+// Draws text in a box, cut at the box's edges (unless TextNoClip); returns the height drawn (lines x line height;
+// with TextVCentre, from the box's top to the bottom of the text). A null font draws with the system font, height 12.
 std::int32_t drawText(Dc* dc, std::u16string_view text, const Rect& box, std::uint32_t format);
 // Width and height of one line in the font (the system font when null).
 Point measureText(const Font* font, std::u16string_view text);
@@ -83,6 +85,7 @@ struct ImageList;
 ImageList* createImageList(std::int32_t width, std::int32_t height, bool masked, std::int32_t initial,
                            std::int32_t grow);
 // Cuts the bitmap into pictures of the list's width, adds them and returns the index of the first; -1 on failure.
+// A mask colour of 0xFFFFFFFF means no transparent colour.
 std::int32_t addToImageList(ImageList* list, const Bitmap* bitmap, Colour maskColour);
 // Pictures of glyphWidth x bitmap height from a strip; pixels of maskColour are transparent.
 ImageList* imageListFromBitmap(const Bitmap& strip, std::int32_t glyphWidth, std::int32_t grow, Colour maskColour);
