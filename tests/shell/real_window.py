@@ -33,7 +33,7 @@ def xdotool(*args):
 
 
 def find_window(process):
-    deadline = time.time() + 30
+    deadline = time.time() + 90  # a loaded machine may take its time to bring up the display and SDL
     while time.time() < deadline:
         if process.poll() is not None:
             fail(f"quorble ended early with {process.returncode}: {(out / 'quorble.log').read_text()}")
@@ -81,7 +81,9 @@ def inner(args):
     out = Path(args.out)
     root = out / "root"
     # No sound card and no GL under Xvfb: the dummy audio driver and SDL's software renderer.
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0")
+    # No session bus either: pointing D-Bus at nothing keeps SDL from waiting on an autolaunch.
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0",
+               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
     log = open(out / "quorble.log", "w")
     process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
                                stdout=log, stderr=subprocess.STDOUT, text=True)

@@ -13,7 +13,7 @@ constexpr const char* Session = R"sh(
 demo="$1"; root="$2"; shot="$3"
 # Software rendering keeps GL driver threads out of sanitizer builds; SDL's D-Bus helper leaks a buffer.
 echo "leak:libdbus-1.so" > "$root.lsan"
-LSAN_OPTIONS="suppressions=$root.lsan" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent LSAN_OPTIONS="suppressions=$root.lsan" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
   "$demo" --scale 2 --root "$root" &
 pid=$!
 wid=""
