@@ -65,6 +65,28 @@ def board_centres(image):
     return {screen_pixel(image, 24 * c + 12, CLIENT_TOP + 24 * r + 12) for c in range(10) for r in range(10)}
 
 
+def resting(window, out, picture):
+    """The board looks the same a moment later."""
+    time.sleep(0.5)
+    return board_centres_grid(screenshot(window, out / "again.png")) == board_centres_grid(picture)
+
+
+def board_centres_grid(image):
+    return [screen_pixel(image, 24 * c + 12, CLIENT_TOP + 24 * r + 12) for c in range(10) for r in range(10)]
+
+
+def find_pair(image):
+    """A cell whose right or lower neighbour shows the same bubble (same centre pixel)."""
+    def centre(c, r):
+        return screen_pixel(image, 24 * c + 12, CLIENT_TOP + 24 * r + 12)
+    for col in range(10):
+        for row in range(10):
+            if (col < 9 and centre(col, row) == centre(col + 1, row)) or \
+                    (row < 9 and centre(col, row) == centre(col, row + 1)):
+                return col, row
+    fail("the board shows no two touching bubbles alike")
+
+
 def wait_for_screen(window, path, ready, what):
     """Screenshots until ready(picture) holds: a slow machine (or a sanitizer build) may take its time."""
     deadline = time.time() + 60
@@ -96,9 +118,12 @@ def inner(args):
         click(window, 60, CLIENT_TOP + 230)  # Classic
         # After the level screen and the wipe: five kinds of bubble where the title was.
         wait_for_screen(window, out / "board.png", lambda p: len(board_centres(p)) >= 5, "the board")
-        for col in range(0, 10, 2):          # along the bottom row: every pair or more pops
-            click(window, 24 * col + 12, CLIENT_TOP + 24 * 9 + 12)
-            time.sleep(0.8)
+        # The wave that draws the board in squashes the bubbles for a moment: read the board once it is at rest.
+        board = wait_for_screen(window, out / "board.png", lambda p: resting(window, out, p), "the board at rest")
+        # The board comes from the real clock: look for two touching bubbles alike and tap one of them.
+        col, row = find_pair(board)
+        click(window, 24 * col + 12, CLIENT_TOP + 24 * row + 12)
+        time.sleep(1.5)
         screenshot(window, out / "after-taps.png")
         xdotool("key", "--window", window, "ctrl+q")
         try:
