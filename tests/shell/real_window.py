@@ -32,7 +32,7 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
 
 
-def find_window(process):
+def find_window(process, out):
     deadline = time.time() + 90  # a loaded machine may take its time to bring up the display and SDL
     while time.time() < deadline:
         if process.poll() is not None:
@@ -62,17 +62,14 @@ def screen_pixel(image, x, y):
 
 
 def board_centres(image):
-    return {screen_pixel(image, 24 * c + 12, CLIENT_TOP + 24 * r + 12) for c in range(10) for r in range(10)}
+    """The centre pixel of every cell, column by column."""
+    return [screen_pixel(image, 24 * c + 12, CLIENT_TOP + 24 * r + 12) for c in range(10) for r in range(10)]
 
 
 def resting(window, out, picture):
     """The board looks the same a moment later."""
     time.sleep(0.5)
-    return board_centres_grid(screenshot(window, out / "again.png")) == board_centres_grid(picture)
-
-
-def board_centres_grid(image):
-    return [screen_pixel(image, 24 * c + 12, CLIENT_TOP + 24 * r + 12) for c in range(10) for r in range(10)]
+    return board_centres(screenshot(window, out / "again.png")) == board_centres(picture)
 
 
 def find_pair(image):
@@ -110,14 +107,14 @@ def inner(args):
     process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
                                stdout=log, stderr=subprocess.STDOUT, text=True)
     try:
-        window = find_window(process)
+        window = find_window(process, out)
         title = wait_for_screen(window, out / "title.png",
                                 lambda p: screen_pixel(p, 60, CLIENT_TOP + 230) != (0, 0, 0), "the title")
         if title[0] != 240 * SCALE or title[1] != 320 * SCALE:
             fail(f"the window is {title[0]} x {title[1]}, not the handheld's screen at scale {SCALE}")
         click(window, 60, CLIENT_TOP + 230)  # Classic
         # After the level screen and the wipe: five kinds of bubble where the title was.
-        wait_for_screen(window, out / "board.png", lambda p: len(board_centres(p)) >= 5, "the board")
+        wait_for_screen(window, out / "board.png", lambda p: len(set(board_centres(p))) >= 5, "the board")
         # The wave that draws the board in squashes the bubbles for a moment: read the board once it is at rest.
         board = wait_for_screen(window, out / "board.png", lambda p: resting(window, out, p), "the board at rest")
         # The board comes from the real clock: look for two touching bubbles alike and tap one of them.
