@@ -15,7 +15,6 @@ namespace {
 constexpr std::int32_t UsEnglish = 1033;
 constexpr std::uint32_t MenuBarId = 107;
 constexpr std::uint32_t MenuBarBitmapId = 170;
-constexpr std::int32_t LanguagePopupPosition = 4;
 
 std::u16string ascii(const char* text) {
     std::u16string out;
