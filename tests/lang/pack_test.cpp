@@ -43,6 +43,9 @@ constexpr std::uint32_t MenuBarId = 107, MenuBarPictures = 170, BombPicture = 18
 constexpr std::uint32_t Texts[] = {40003, 40006, 40009, 40010};
 constexpr std::int32_t RulesHeading = 1000;
 
+// Names the pack in gtest's messages instead of dumping its bytes.
+void PrintTo(const Pack& pack, std::ostream* os) { *os << pack.file; }
+
 fs::path packPath(const Pack& pack) { return fs::path(QUORBLE_PACK_DIR) / pack.file; }
 
 std::string utf8(std::u16string_view text) {
