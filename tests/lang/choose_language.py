@@ -4,8 +4,8 @@
 The device root holds every pack (no "InstallDir": the game looks in the root) and a saved Classic game, so a game
 is running and the rules button shows. For each pack in turn one run chooses its item of the Language sub-menu;
 the dump must show its LCID, the registry file must hold it as "Lang", and the menu bar must be the pack's: the
-reviewed picture of that pack's bar (its Game caption and rules button caption) or, for a pack with no reviewed
-picture yet, at least not the English bar. A second run, a restart, must come up with the same language and bar.
+reviewed picture of that pack's bar (its Game caption and rules button caption); the sub-menu lists English and
+every pack, the chosen one checked. A second run, a restart, must come up with the same language and bar.
 Finally choosing "English" stores 0 and brings the English bar back.
 """
 
@@ -81,6 +81,7 @@ def main():
     if start["languageId"] != 0 or start["state"] != 1:
         fail(f"the first start is not an English game in play: {start['languageId']} {start['state']}")
 
+    lcids = [int(pack.name.split(".")[1], 16) for pack in packs]
     for index, pack in enumerate(packs, start=1):
         lcid = int(pack.name.split(".")[1], 16)
         golden = GOLDEN / f"{lcid:04X}-bar.png"
@@ -88,13 +89,13 @@ def main():
             dump, bar = run(args.quorble, out, root, lines, name)
             if dump["languageId"] != lcid:
                 fail(f"{name}: languageId {dump['languageId']:#x}, not {lcid:#x}")
+            listed = [(item["lcid"], item["checked"]) for item in dump["languages"]]
+            if listed != [(0, False)] + [(other, other == lcid) for other in lcids]:
+                fail(f"{name}: the Language sub-menu lists {listed}")
             if stored_language(root) != lcid:
                 fail(f"{name}: \"Lang\" holds {stored_language(root)}, not {lcid}")
-            if golden.exists():
-                if bar != read_png(golden):
-                    fail(f"{name}: the menu bar is not the pack's ({out / name}.png, reviewed: {golden})")
-            elif bar == english_bar:
-                fail(f"{name}: the menu bar is still the English one ({out / name}.png)")
+            if bar != read_png(golden):
+                fail(f"{name}: the menu bar is not the pack's ({out / name}.png, reviewed: {golden})")
 
     dump, bar = run(args.quorble, out, root, wait + choose(0), "english-again")
     if dump["languageId"] != 0 or stored_language(root) != 0:
