@@ -93,11 +93,18 @@ def play(prefix, out, name):
     return dump
 
 
-def check_runs(prefix, out, version):
+def check_runs(prefix, out, version, packs):
     said = run([prefix / "bin/quorble", "--version"])
     if said != f"quorble {version}\n":
         fail(f"--version says {said!r}, the build's version is {version}")
-    return play(prefix, out, "installed")
+    dump = play(prefix, out, "installed")
+    if "languages" in dump:
+        # the Language sub-menu offers English and every pack that came with the installed game
+        offered = {item["lcid"] for item in dump["languages"]}
+        shipped = {int(name.split(".")[1], 16) for name in packs}
+        if not {0} | shipped <= offered:
+            fail(f"the Language sub-menu offers locales {sorted(offered)}, the installed packs are {sorted(shipped)}")
+    return dump
 
 
 def main():
@@ -117,14 +124,14 @@ def main():
     run([args.cmake, "--install", args.build, "--prefix", prefix])
     packs = check_files(prefix, args)
     check_desktop_files(prefix, args.version)
-    first = check_runs(prefix, args.out, args.version)
+    first = check_runs(prefix, args.out, args.version, packs)
 
     # The prefix moved as a whole still works: nothing in it points back to where it was installed.
     moved = args.out / "elsewhere" / "usr"
     moved.parent.mkdir()
     prefix.rename(moved)
-    again = check_runs(moved, args.out / "elsewhere", args.version)
-    if again["board"] != first["board"]:
+    again = check_runs(moved, args.out / "elsewhere", args.version, packs)
+    if again["board"] != first["board"] or again.get("languages") != first.get("languages"):
         fail("the moved install plays differently")
     print(f"install_check: {len(expected_files(args))} files, {len(packs)} packs, validators pass, runs from "
           f"{prefix} and {moved}")
