@@ -4,8 +4,11 @@
 #include <mutex>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
+#include "lang/language_pack.h"
 #include "platform/sound.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -75,9 +78,26 @@ const char* soundKind(plat::SoundLogEntry::Kind kind) {
     return "?";
 }
 
+// The items of the Language sub-menu of the current menu bar, in order; none while there is no bar.
+std::vector<plat::MenuItemInfo> languageItems(plat::Window* menuBar) {
+    std::vector<plat::MenuItemInfo> items;
+    if (menuBar == nullptr) return items;
+    auto* gameMenu =
+        reinterpret_cast<plat::Menu*>(plat::sendMessage(menuBar, plat::MsgMenuBarGetSubMenu, 0, CommandGameMenu));
+    const plat::Menu* languages = plat::subMenu(gameMenu, LanguagePopupPosition);
+    for (std::int32_t i = 0; i < plat::getMenuItemCount(languages); ++i) {
+        plat::MenuItemInfo item;
+        if (plat::getMenuItemInfo(languages, i, item) && !item.separator && !item.popup) items.push_back(item);
+    }
+    return items;
+}
+
 }  // namespace
 
 std::string Game::dumpState() {
+    // The menu bar answers on the main thread, so it is asked before the lock is taken, which the main thread
+    // may be waiting for.
+    const std::vector<plat::MenuItemInfo> languages = languageItems(hwndMenuBar);
     std::lock_guard lock(gameLock);
     std::ostringstream out;
     out << "{\n";
@@ -119,7 +139,16 @@ std::string Game::dumpState() {
     writeScores(out, classicScores);
     out << ",\n  \"classicNames\": ";
     writeNames(out, classicNames);
-    out << ",\n  \"sounds\": [";
+    out << ",\n  \"languages\": [";
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        const plat::MenuItemInfo& item = languages[i];
+        const std::uint32_t k = item.command - CommandLanguageBase;
+        const std::int32_t lcid = k < std::uint32_t(LanguageSlots) ? languageIds[k] : 0;
+        out << (i ? "," : "") << "\n    {\"command\": " << item.command << ", \"lcid\": " << lcid
+            << ", \"name\": " << jsonString(item.text) << ", \"checked\": " << (item.checked ? "true" : "false")
+            << "}";
+    }
+    out << "\n  ],\n  \"sounds\": [";
     bool first = true;
     for (const plat::SoundLogEntry& entry : plat::soundLog()) {
         out << (first ? "" : ",") << "\n    {\"kind\": \"" << soundKind(entry.kind) << "\", \"id\": " << entry.id

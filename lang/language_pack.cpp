@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/game.h"
 #include "platform/files.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr std::int32_t UsEnglish = 1033;
 constexpr std::uint32_t MenuBarId = 107;
 constexpr std::uint32_t MenuBarBitmapId = 170;
-constexpr std::int32_t LanguagePopupPosition = 4;
 
 std::u16string ascii(const char* text) {
     std::u16string out;
@@ -31,6 +31,38 @@ std::u16string packFileName(std::int32_t lcid) {
     return ascii(name);
 }
 
+// A pack is taken whole or not at all: when a resource of it that the game would use does not read, the
+// built-in texts stay, rather than a dialog or the menu bar going missing when it is needed.
+bool packReads(const plat::Module* pack) {
+    for (const std::uint32_t id : {176u, 177u, 178u, 179u}) {
+        plat::DialogTemplate dialog;
+        if (plat::hasResource(pack, plat::ResType::Dialog, id) && !plat::loadDialogTemplate(pack, id, dialog)) {
+            return false;
+        }
+    }
+    std::vector<plat::MenuItemTemplate> menu;
+    if (plat::hasResource(pack, plat::ResType::Menu, MenuBarId) && !plat::loadMenuTemplate(pack, MenuBarId, menu)) {
+        return false;
+    }
+    for (const std::uint32_t id : {MenuBarBitmapId, 180u, 181u}) {
+        if (!plat::hasResource(pack, plat::ResType::Bitmap, id)) {
+            continue;
+        }
+        plat::Bitmap* bitmap = plat::loadBitmap(pack, id);
+        if (bitmap == nullptr) {
+            return false;
+        }
+        plat::deleteBitmap(bitmap);
+    }
+    for (const std::uint32_t id : {40003u, 40006u, 40009u, 40010u}) {
+        std::u16string text;
+        if (plat::hasResource(pack, plat::ResType::String, id) && !plat::loadString(pack, id, text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool loadLanguagePack(std::int32_t lcid) {
@@ -44,6 +76,10 @@ bool loadLanguagePack(std::int32_t lcid) {
     // Only the installation folder is looked in: a pack is never searched for elsewhere.
     const std::u16string path = readInstallDir() + u"\\" + packFileName(lcid);
     packModule = plat::loadLibrary(path);
+    if (packModule != nullptr && !packReads(packModule)) {
+        plat::freeLibrary(packModule);
+        packModule = nullptr;
+    }
     return packModule != nullptr;
 }
 
@@ -62,7 +98,15 @@ bool createMenuBar(plat::MenuBarRequest& request) {
             request.module = packModule;
         }
     }
-    return plat::createMenuBar(request);
+    if (plat::createMenuBar(request)) {
+        return true;
+    }
+    // A pack whose menu bar cannot be built (its definition missing or damaged) leaves it to the program.
+    if (request.module == packModule && packModule != nullptr) {
+        request.module = appInstance;
+        return plat::createMenuBar(request);
+    }
+    return false;
 }
 
 plat::Window* createGameMenuBar(plat::Window* parent) {

@@ -15,6 +15,7 @@ inline plat::Module* packModule = nullptr;
 constexpr std::uint32_t CommandLanguageBase = 3000;  // 3000 English, 3000 + k the k-th pack found
 constexpr std::int32_t LanguageSlots = 20;
 constexpr std::uint32_t CommandGameMenu = 40001;      // the menu bar's "Game" drop-down button
+constexpr std::int32_t LanguagePopupPosition = 4;     // the Language sub-menu's place in the Game menu
 
 // Unloads the current pack and loads the one of lcid from the installation folder (0 and 1033: none).
 // True when the built-in texts were asked for or the pack loaded.

@@ -32,7 +32,8 @@ FindHandle* findFirstFile(std::u16string_view pattern, FindData& out);  // null 
 bool findNextFile(FindHandle* handle, FindData& out);
 void findClose(FindHandle* handle);
 
-// The native name of a language ("Deutsch" for 0x0407); false when the table has none.
+// The native name of a language, as a menu item shows it ("Deutsch" for 0x0407, "Français" for 0x040C); false
+// (and `out` untouched) when the locale id is unknown.
 bool nativeLanguageName(std::uint32_t lcid, std::u16string& out);
 
 }  // namespace plat

@@ -48,6 +48,16 @@ void destroyMenu(Menu* menu);
 Menu* subMenu(Menu* menu, std::int32_t position);
 bool checkMenuItem(Menu* menu, std::uint32_t command, bool checked);
 bool appendMenuItem(Menu* menu, std::uint32_t command, std::u16string_view text);
+// Reading a menu back: how many items it has, and the item at `position` (false past the end).
+struct MenuItemInfo {
+    std::uint32_t command = 0;  // 0 for separators and pop-ups
+    std::u16string text;
+    bool checked = false;
+    bool separator = false;
+    bool popup = false;
+};
+std::int32_t getMenuItemCount(const Menu* menu);
+bool getMenuItemInfo(const Menu* menu, std::int32_t position, MenuItemInfo& out);
 
 // ---- The menu bar ------------------------------------------------------------------------------
 // The creation record: flags 0, or 1 for an empty bar; the bar reads definition `menuBarId` (its menu, button texts)

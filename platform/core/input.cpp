@@ -58,11 +58,11 @@ void injectStylus(StylusAction action, Point p) {
         if (k->stylusDown) return;
         k->stylusDown = true;
         k->capture = nullptr;
-        if (p.y < NavBarHeight) {
+        if (p.y < NavBarHeight && !(k->alive(k->navStrokeTarget) && acceptsInput(k->navStrokeTarget))) {
             k->navPressed = NavDoneButton.contains(p) && k->alive(k->navDoneTarget);
             return;
         }
-        Window* w = windowAt(*k, p);
+        Window* w = p.y < NavBarHeight ? k->navStrokeTarget : windowAt(*k, p);
         if (!w || !acceptsInput(w)) return;
         k->capture = w;
         k->post(w, MsgLButtonDown, 1, packClient(w, p));
@@ -158,6 +158,13 @@ void setNavBarDoneTarget(Window* window) {
     if (!k) return;
     core::Lock lock(k->mutex);
     k->navDoneTarget = k->alive(window) ? window : nullptr;
+}
+
+void setNavBarStrokeTarget(Window* window) {
+    core::Kernel* k = core::kernel();
+    if (!k) return;
+    core::Lock lock(k->mutex);
+    k->navStrokeTarget = k->alive(window) ? window : nullptr;
 }
 
 void setAcceleratorTarget(Window* window) {

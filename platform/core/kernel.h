@@ -132,6 +132,7 @@ public:
     bool stylusDown = false;
     bool navPressed = false;
     Window* navDoneTarget = nullptr;
+    Window* navStrokeTarget = nullptr;  // takes strokes begun on the navigation bar while a menu is open
     Window* acceleratorTarget = nullptr;
     std::vector<WindowTimer> timers;  // creation order
     std::set<Dc*> windowDcs;

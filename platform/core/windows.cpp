@@ -215,6 +215,7 @@ void forgetWindow(Kernel& k, Window* w) {
     }
     if (k.capture == w) k.capture = nullptr;
     if (k.navDoneTarget == w) k.navDoneTarget = nullptr;
+    if (k.navStrokeTarget == w) k.navStrokeTarget = nullptr;
     if (k.acceleratorTarget == w) k.acceleratorTarget = nullptr;
     if (k.focus == w) k.focus = nullptr;
     w->surface.reset();  // contexts still out keep their own reference

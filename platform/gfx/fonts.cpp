@@ -1,6 +1,9 @@
-// FreeType fonts: every face maps to DejaVu Sans Condensed; glyphs are rasterised once per font and kept.
+// FreeType fonts: every face maps to DejaVu Sans Condensed, found through fontconfig; a character that face
+// lacks is taken from another installed font. Glyphs are rasterised once per font and kept.
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,8 +24,11 @@ namespace plat {
 
 struct Font {
     FT_Face face = nullptr;
+    bool bold = false;
+    FT_UInt pixelsPerEm = 0;
     gfx::FontMetrics metrics;
     std::unordered_map<char32_t, gfx::GlyphImage> glyphs;  // grows under the font lock, never shrinks
+    std::map<std::size_t, FT_Face> fallbackFaces;           // by fallback file, opened at this font's size
 };
 
 namespace {
@@ -30,17 +37,32 @@ constexpr std::int32_t SystemFontHeight = 12;
 constexpr std::int32_t BoldWeight = 700;
 constexpr std::int32_t MaxHeight = 1000;  // far beyond any screen; keeps the size arithmetic small
 
-// FreeType's library and faces are not thread-safe: every call into it, and every change to a glyph cache,
-// happens under this one lock.
+constexpr std::size_t NoFallback = std::size_t(-1);
+
+// A face inside a font file (a collection holds several).
+struct FaceFile {
+    std::string path;
+    int index = 0;
+    bool operator==(const FaceFile&) const = default;
+};
+
+// FreeType's library and faces are not thread-safe: every call into it and into fontconfig, and every change
+// to a glyph cache, happens under this one lock.
 struct FontSystem {
     std::mutex lock;
     FT_Library library = nullptr;
+    bool fontconfigReady = false;
     std::map<std::string, std::vector<std::uint8_t>> files;  // font files read once, shared by their faces
+    std::optional<FaceFile> mainFaces[2];                     // regular, bold; looked up once
+    bool mainFacesLooked[2] = {false, false};
+    std::vector<FaceFile> fallbackFiles;                      // every other font a character was taken from
+    std::unordered_map<char32_t, std::size_t> fallbackOf;     // per character: which of them, or NoFallback
     Font* systemFont = nullptr;
     bool systemFontTried = false;
 
     FontSystem() {
         if (FT_Init_FreeType(&library) != 0) library = nullptr;
+        fontconfigReady = FcInit() == FcTrue;
     }
 };
 
@@ -62,16 +84,58 @@ const std::vector<std::uint8_t>* fontFile(FontSystem& system, const std::string&
     return &found->second;
 }
 
+// The best installed face for a fontconfig pattern, and whether it has `codePoint` (0: not asked).
+std::optional<FaceFile> matchFace(FcPattern* pattern, char32_t codePoint) {
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return std::nullopt;
+    std::optional<FaceFile> face;
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcCharSet* chars = nullptr;
+    const bool covers = codePoint == 0 || (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
+                                           FcCharSetHasChar(chars, FcChar32(codePoint)));
+    if (covers && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+        face = FaceFile{reinterpret_cast<const char*>(file), index};
+    }
+    FcPatternDestroy(match);
+    return face;
+}
+
+// DejaVu Sans Condensed, the face every font name stands for, as fontconfig finds it. Call under the lock.
+const std::optional<FaceFile>& mainFace(FontSystem& system, bool bold) {
+    const int which = bold ? 1 : 0;
+    if (!system.mainFacesLooked[which] && system.fontconfigReady) {
+        system.mainFacesLooked[which] = true;
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans Condensed"));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+        system.mainFaces[which] = matchFace(pattern, 0);
+    }
+    return system.mainFaces[which];
+}
+
+FT_Face openFace(FontSystem& system, const FaceFile& file) {
+    const auto* bytes = fontFile(system, file.path);
+    if (!bytes) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(system.library, bytes->data(), FT_Long(bytes->size()), file.index, &face) != 0) return nullptr;
+    return face;
+}
+
 // Opens a face whose character cell (ascender plus descender) is `height` pixels; a negative height asks
 // for that many pixels per em instead, as font descriptions of the handheld allow. Call under the lock.
 Font* openFont(FontSystem& system, std::int32_t height, bool bold) {
     if (!system.library) return nullptr;
-    const std::string path =
-        std::string(QUORBLE_FONT_DIR) + (bold ? "/DejaVuSansCondensed-Bold.ttf" : "/DejaVuSansCondensed.ttf");
-    const auto* bytes = fontFile(system, path);
-    if (!bytes) return nullptr;
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(system.library, bytes->data(), FT_Long(bytes->size()), 0, &face) != 0) return nullptr;
+    const std::optional<FaceFile>& file = mainFace(system, bold);
+    if (!file) return nullptr;
+    FT_Face face = openFace(system, *file);
+    if (!face) return nullptr;
     const double ascender = face->ascender, span = double(face->ascender) - double(face->descender);
     const double unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : span;
     if (span <= 0) {
@@ -86,6 +150,8 @@ Font* openFont(FontSystem& system, std::int32_t height, bool bold) {
     }
     auto* font = new Font;
     font->face = face;
+    font->bold = bold;
+    font->pixelsPerEm = pixelsPerEm;
     font->metrics.height = cell;
     font->metrics.ascent = std::clamp(std::int32_t(std::lround(cell * ascender / span)), 1, cell);
     return font;
@@ -99,10 +165,69 @@ Font* systemFont(FontSystem& system) {
     return system.systemFont;
 }
 
-gfx::GlyphImage rasterise(FT_Face face, char32_t codePoint) {
+// Fallback file `which` opened at `font`'s size, kept with the font; null when it cannot be opened.
+FT_Face fallbackFace(FontSystem& system, Font& font, std::size_t which) {
+    if (const auto open = font.fallbackFaces.find(which); open != font.fallbackFaces.end()) return open->second;
+    FT_Face face = openFace(system, system.fallbackFiles[which]);
+    if (face && FT_Set_Pixel_Sizes(face, 0, font.pixelsPerEm) != 0) {
+        FT_Done_Face(face);
+        face = nullptr;
+    }
+    font.fallbackFaces.emplace(which, face);
+    return face;
+}
+
+// Another installed font that has `codePoint`: one already taken for an earlier character when it has it
+// too, else fontconfig's best sans-serif match. Remembered per character, so fontconfig is asked once for
+// each. Call under the lock.
+std::size_t fallbackFor(FontSystem& system, Font& font, char32_t codePoint) {
+    if (const auto known = system.fallbackOf.find(codePoint); known != system.fallbackOf.end()) return known->second;
+    std::size_t which = NoFallback;
+    for (std::size_t i = 0; i < system.fallbackFiles.size() && which == NoFallback; ++i) {
+        FT_Face face = fallbackFace(system, font, i);
+        if (face && FT_Get_Char_Index(face, codePoint) != 0) which = i;
+    }
+    if (which == NoFallback && system.fontconfigReady) {
+        FcPattern* pattern = FcPatternCreate();
+        FcCharSet* chars = FcCharSetCreate();
+        FcCharSetAddChar(chars, FcChar32(codePoint));
+        FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+        FcCharSetDestroy(chars);
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcPatternAddInteger(pattern, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        if (auto file = matchFace(pattern, codePoint)) {
+            const auto at = std::find(system.fallbackFiles.begin(), system.fallbackFiles.end(), *file);
+            which = std::size_t(at - system.fallbackFiles.begin());
+            if (at == system.fallbackFiles.end()) system.fallbackFiles.push_back(std::move(*file));
+        }
+    }
+    system.fallbackOf.emplace(codePoint, which);
+    return which;
+}
+
+// The face of `font`'s size that draws `codePoint`: its own, else a fallback; null when no font has it.
+FT_Face faceFor(FontSystem& system, Font& font, char32_t codePoint) {
+    if (FT_Get_Char_Index(font.face, codePoint) != 0) return font.face;
+    const std::size_t which = fallbackFor(system, font, codePoint);
+    if (which == NoFallback) return nullptr;
+    FT_Face face = fallbackFace(system, font, which);
+    return face && FT_Get_Char_Index(face, codePoint) != 0 ? face : nullptr;
+}
+
+gfx::GlyphImage rasterise(FontSystem& system, Font& font, char32_t codePoint) {
     gfx::GlyphImage glyph;
     if (codePoint < 0x20 || codePoint == 0x7F) return glyph;  // control characters take no room
-    if (FT_Load_Char(face, codePoint, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return glyph;
+    // A character no installed font has is drawn as the main face's empty box.
+    FT_Face face = faceFor(system, font, codePoint);
+    if (!face) face = font.face;
+    // A fallback face without a bold weight is made bold, so that a bold line stays bold throughout.
+    const bool embolden = face != font.face && font.bold && !(face->style_flags & FT_STYLE_FLAG_BOLD);
+    if (FT_Load_Char(face, codePoint, embolden ? FT_LOAD_TARGET_LIGHT : (FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT)) != 0)
+        return glyph;
+    if (embolden) {
+        FT_GlyphSlot_Embolden(face->glyph);
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_LIGHT) != 0) return glyph;
+    }
     const FT_GlyphSlot slot = face->glyph;
     glyph.advance = std::int32_t((slot->advance.x + 32) >> 6);
     const FT_Bitmap& map = slot->bitmap;
@@ -154,7 +279,9 @@ void glyphsFor(const Font* font, std::u32string_view text, std::vector<const Gly
     out.reserve(text.size());
     for (char32_t c : text) {
         auto found = resolved->glyphs.find(c);
-        if (found == resolved->glyphs.end()) found = resolved->glyphs.emplace(c, rasterise(resolved->face, c)).first;
+        if (found == resolved->glyphs.end()) {
+            found = resolved->glyphs.emplace(c, rasterise(system, *resolved, c)).first;
+        }
         out.push_back(&found->second);
     }
 }
@@ -198,6 +325,9 @@ void deleteFont(Font* font) {
     FontSystem& system = fontSystem();
     std::lock_guard lock(system.lock);
     if (font == system.systemFont) return;  // the stock font outlives every caller
+    for (const auto& [file, face] : font->fallbackFaces) {
+        if (face) FT_Done_Face(face);
+    }
     FT_Done_Face(font->face);
     delete font;
 }

@@ -1,10 +1,11 @@
-// Menu windows and the loop that tracks them: taps, drags and keys choose, open and close items.
+// Menu windows and the loop that tracks them: taps, drags and keys choose, open, scroll and close items.
 #include "platform/ui/menu_popup.h"
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "platform/core/navbar.h"
 #include "platform/gfx.h"
 #include "platform/ui/menu_model.h"
 #include "platform/ui/ui_common.h"
@@ -17,6 +18,7 @@ constexpr std::int32_t CheckColumn = 16;  // room for the check mark at the left
 constexpr std::int32_t ArrowColumn = 18;  // room for a sub-menu's arrow at the right
 constexpr std::int32_t SeparatorHeight = 7;
 constexpr std::int32_t MinWidth = 80;
+constexpr std::int32_t ArrowStrip = 12;  // each scroll arrow's strip, when a menu needs them
 
 using Kind = MenuItemTemplate::Kind;
 
@@ -27,8 +29,13 @@ struct Level {
     Menu* menu = nullptr;
     Window* window = nullptr;
     Rect screen;
-    std::vector<Rect> items;  // client coordinates
+    MenuPlacement placed;
+    std::size_t first = 0;  // the item at the top of the view: the list is scrolled by whole items
     std::int32_t highlight = -1;
+
+    std::int32_t scrolled() const { return placed.items.empty() ? 0 : placed.items[first].top - placed.items[0].top; }
+    // Where item i shows now (client coordinates); it may lie outside the view.
+    Rect shown(std::size_t i) const { return placed.items[i].offset(0, -scrolled()); }
 };
 
 }  // namespace
@@ -49,6 +56,32 @@ Point menuLayout(const Menu& menu, std::vector<Rect>& items) {
     return {width, y + 1};
 }
 
+MenuPlacement placeMenu(const Menu& menu, std::int32_t maxHeight) {
+    MenuPlacement placed;
+    placed.size = menuLayout(menu, placed.items);
+    if (placed.size.y <= maxHeight) return placed;
+    placed.arrows = ArrowStrip;
+    placed.size.y = std::max(maxHeight, 2 + 2 * ArrowStrip + itemHeight());  // room for one item at least
+    for (Rect& r : placed.items) r = r.offset(0, ArrowStrip);
+    return placed;
+}
+
+std::size_t scrollMenu(const MenuPlacement& placement, std::size_t first, std::int32_t direction) {
+    const auto& items = placement.items;
+    if (placement.arrows == 0 || items.empty()) return 0;
+    const Rect view = placement.view();
+    const auto offset = [&](std::size_t k) { return items[k].top - items[0].top; };
+    // The last top item at which the list's end still shows, and how many items show whole from `first`.
+    std::size_t last = 0;
+    while (last + 1 < items.size() && items.back().bottom - offset(last) > view.bottom) ++last;
+    std::size_t whole = 0;
+    while (first + whole < items.size() && items[first + whole].bottom - offset(first) <= view.bottom) ++whole;
+    // A page keeps one item of the old view in sight, so the player sees where the list went on.
+    const std::size_t page = whole > 1 ? whole - 1 : 1;
+    if (direction > 0) return std::min(first + page, last);
+    return first > page ? std::min(first - page, last) : 0;
+}
+
 namespace {
 
 void paintCheck(Dc* dc, const Rect& item, Colour colour) {
@@ -67,6 +100,16 @@ void paintArrow(Dc* dc, const Rect& item, Colour colour) {
     for (std::int32_t i = 0; i < 4; ++i) fillRect(dc, {x + i, cy - 3 + i, x + i + 1, cy + 4 - i}, colour);
 }
 
+// A small triangle in the middle of a scroll strip, pointing the way the list moves; grey at the list's end.
+void paintScrollArrow(Dc* dc, const Rect& strip, bool up, bool usable) {
+    const Colour ink = usable ? colours::Text : colours::BarSeparator;
+    const std::int32_t cx = (strip.left + strip.right) / 2, cy = (strip.top + strip.bottom) / 2;
+    for (std::int32_t i = 0; i < 4; ++i) {
+        const std::int32_t y = up ? cy - 2 + i : cy + 1 - i;
+        fillRect(dc, {cx - i, y, cx + i + 1, y + 1}, ink);
+    }
+}
+
 void paintLevel(Window* window, const Level& level) {
     Dc* dc = beginPaint(window);
     if (!dc) return;
@@ -75,9 +118,17 @@ void paintLevel(Window* window, const Level& level) {
     drawFrame(dc, box, colours::Black);
     selectFont(dc, shellFont());
     setBkMode(dc, BkMode::Transparent);
-    for (std::size_t i = 0; i < level.items.size() && i < level.menu->items.size(); ++i) {
+    const Rect view = level.placed.view();
+    if (level.placed.arrows > 0) {
+        const std::size_t next = scrollMenu(level.placed, level.first, +1);
+        paintScrollArrow(dc, {view.left, 1, view.right, view.top}, true, level.first > 0);
+        paintScrollArrow(dc, {view.left, view.bottom, view.right, box.bottom - 1}, false, next != level.first);
+    }
+    const ClipTo clip(dc, view);
+    for (std::size_t i = 0; i < level.placed.items.size() && i < level.menu->items.size(); ++i) {
         const MenuItem& item = level.menu->items[i];
-        const Rect& r = level.items[i];
+        const Rect r = level.shown(i);
+        if (intersectRect(r, view).empty()) continue;
         if (item.kind == Kind::Separator) {
             const std::int32_t y = (r.top + r.bottom) / 2;
             fillRect(dc, {r.left + 2, y, r.right - 2, y + 1}, colours::BarSeparator);
@@ -110,33 +161,46 @@ public:
     std::uint16_t chosen() const { return chosen_; }
 
     void openRoot(Menu* menu) {
-        std::vector<Rect> items;
-        const Point size = menuLayout(*menu, items);
+        MenuPlacement placed = placeMenu(*menu, roomAbove());
+        const Point size = placed.size;
         const std::int32_t left = std::clamp(anchor_.left, 0, std::max(ScreenWidth - size.x, 0));
-        const std::int32_t top = std::max(anchor_.top - size.y, 0);
-        open(menu, {left, top, left + size.x, top + size.y}, std::move(items));
+        const std::int32_t top = std::max(anchor_.top - size.y, WorkArea.top);
+        open(menu, {left, top, left + size.x, top + size.y}, std::move(placed));
     }
 
     void stylus(std::uint32_t message, Point p) {
         const std::int32_t at = levelAt(p);
+        const std::int32_t arrow = at < 0 ? 0 : arrowAt(*levels_[std::size_t(at)], p);
         if (message == MsgLButtonDown) {
             if (at < 0) {
-                // A tap outside closes the menu (a tap on its own button too) and does nothing else.
+                // A tap outside closes the menu (a tap on its own button or the navigation bar too) and does
+                // nothing else.
                 closeFrom(0);
                 swallowing_ = true;
                 return;
             }
-            point(std::size_t(at), p);
+            // A press on a scroll arrow moves the list a page; so does a drag that reaches one.
+            levelsBeforePress_ = levels_.size();
+            if (arrow != 0) scroll(std::size_t(at), arrow);
+            else point(std::size_t(at), p);
+            arrowUnderStylus_ = arrow;
         } else if (message == MsgMouseMove) {
-            if (at >= 0) point(std::size_t(at), p);
+            if (at >= 0) levelsBeforePress_ = std::max(levelsBeforePress_, std::size_t(at) + 1);
+            if (arrow != 0 && arrow != arrowUnderStylus_) scroll(std::size_t(at), arrow);
+            else if (at >= 0 && arrow == 0) point(std::size_t(at), p);
+            arrowUnderStylus_ = arrow;
         } else if (message == MsgLButtonUp) {
             const bool endsOpeningPress = pressFromAnchor_;
             pressFromAnchor_ = false;
+            arrowUnderStylus_ = 0;
             if (at < 0) {
                 // Lifting the stylus that opened the menu keeps it open; a drag that ends elsewhere closes it.
                 if (!(endsOpeningPress && anchor_.contains(p))) closeFrom(0);
                 return;
             }
+            // A sub-menu that the press opened may lie under the stylus (one too wide for the right of its
+            // parent opens over it): lifting the stylus there chooses nothing, dragging into it first does.
+            if (arrow != 0 || std::size_t(at) >= levelsBeforePress_) return;
             point(std::size_t(at), p);
             choose(std::size_t(at));
         }
@@ -170,11 +234,14 @@ public:
     }
 
 private:
-    void open(Menu* menu, const Rect& screen, std::vector<Rect> items) {
+    // Rows between the navigation bar and the menu's button: no menu reaches under either.
+    std::int32_t roomAbove() const { return anchor_.top - WorkArea.top; }
+
+    void open(Menu* menu, const Rect& screen, MenuPlacement placed) {
         auto level = std::make_unique<Level>();
         level->menu = menu;
         level->screen = screen;
-        level->items = std::move(items);
+        level->placed = std::move(placed);
         level->window = createQuietWindow(MenuPopupClass, screen, owner_, level.get());
         if (level->window) levels_.push_back(std::move(level));
     }
@@ -199,10 +266,42 @@ private:
 
     std::int32_t itemAt(const Level& level, Point screen) const {
         const Point p{screen.x - level.screen.left, screen.y - level.screen.top};
-        for (std::size_t i = 0; i < level.items.size(); ++i) {
-            if (level.items[i].contains(p)) return std::int32_t(i);
+        if (!level.placed.view().contains(p)) return -1;
+        for (std::size_t i = 0; i < level.placed.items.size(); ++i) {
+            if (level.shown(i).contains(p)) return std::int32_t(i);
         }
         return -1;
+    }
+
+    // -1 over the up arrow's strip, +1 over the down arrow's, 0 elsewhere or when the menu has none.
+    static std::int32_t arrowAt(const Level& level, Point screen) {
+        if (level.placed.arrows == 0) return 0;
+        const Point p{screen.x - level.screen.left, screen.y - level.screen.top};
+        const Rect view = level.placed.view();
+        if (p.y < view.top) return -1;
+        if (p.y >= view.bottom) return +1;
+        return 0;
+    }
+
+    void scroll(std::size_t index, std::int32_t direction) {
+        Level& level = *levels_[index];
+        const std::size_t first = scrollMenu(level.placed, level.first, direction);
+        if (first == level.first) return;
+        closeFrom(index + 1);
+        level.first = first;
+        level.highlight = -1;
+        invalidateWindow(level.window);
+    }
+
+    // Scrolls the list just far enough for item `item` to show whole (keys walk past the view's ends).
+    void reveal(std::size_t index, std::int32_t item) {
+        Level& level = *levels_[index];
+        if (level.placed.arrows == 0 || item < 0) return;
+        const Rect view = level.placed.view();
+        const auto wanted = std::size_t(item);
+        if (wanted < level.first) level.first = wanted;
+        while (level.first < wanted && level.shown(wanted).bottom > view.bottom) ++level.first;
+        invalidateWindow(level.window);
     }
 
     // The stylus is over a menu: light the item under it and open its sub-menu.
@@ -230,6 +329,7 @@ private:
             item = item < 0 ? (direction > 0 ? 0 : count - 1) : (item + direction + count) % count;
             if (level.menu->items[std::size_t(item)].kind != Kind::Separator) {
                 setHighlight(index, item);
+                reveal(index, item);
                 return;
             }
         }
@@ -241,14 +341,14 @@ private:
         if (level.highlight < 0 || levels_.size() > index + 1) return;
         MenuItem& item = level.menu->items[std::size_t(level.highlight)];
         if (item.kind != Kind::Popup || !item.popup) return;
-        std::vector<Rect> items;
-        const Point size = menuLayout(*item.popup, items);
-        const Rect& row = level.items[std::size_t(level.highlight)];
+        MenuPlacement placed = placeMenu(*item.popup, roomAbove());
+        const Point size = placed.size;
+        const Rect row = level.shown(std::size_t(level.highlight));
         std::int32_t left = level.screen.right - 2;
         if (left + size.x > ScreenWidth) left = std::max(level.screen.left - size.x + 2, 0);
         std::int32_t top = level.screen.top + row.top - 1;
-        if (top + size.y > anchor_.top) top = std::max(anchor_.top - size.y, 0);
-        open(item.popup.get(), {left, top, left + size.x, top + size.y}, std::move(items));
+        if (top + size.y > anchor_.top) top = std::max(anchor_.top - size.y, WorkArea.top);
+        open(item.popup.get(), {left, top, left + size.x, top + size.y}, std::move(placed));
     }
 
     void choose(std::size_t index) {
@@ -266,6 +366,17 @@ private:
     std::vector<std::unique_ptr<Level>> levels_;
     std::uint16_t chosen_ = 0;
     bool swallowing_ = false;
+    std::int32_t arrowUnderStylus_ = 0;  // the scroll arrow the stylus is on, so a drag scrolls once per visit
+    std::size_t levelsBeforePress_ = 1;  // the menus open before the stylus came down, and those it moved into
+};
+
+// While a menu is open, a tap on the navigation bar comes to the menu like any tap outside it.
+class NavBarStrokes {
+public:
+    explicit NavBarStrokes(Window* owner) { setNavBarStrokeTarget(owner); }
+    ~NavBarStrokes() { setNavBarStrokeTarget(nullptr); }
+    NavBarStrokes(const NavBarStrokes&) = delete;
+    NavBarStrokes& operator=(const NavBarStrokes&) = delete;
 };
 
 }  // namespace
@@ -273,6 +384,7 @@ private:
 std::uint16_t trackPopupMenu(Menu* menu, Window* owner, const Rect& anchor, bool pressed) {
     if (!menu || menu->items.empty()) return 0;
     registerClasses();
+    const NavBarStrokes navBar(owner);
     Tracker tracker(owner, anchor, pressed);
     tracker.openRoot(menu);
     while ((tracker.active() || tracker.swallowing()) && isWindow(owner)) {

@@ -75,6 +75,19 @@ bool checkMenuItem(Menu* menu, std::uint32_t command, bool checked) {
     return true;
 }
 
+std::int32_t getMenuItemCount(const Menu* menu) { return menu ? std::int32_t(menu->items.size()) : 0; }
+
+bool getMenuItemInfo(const Menu* menu, std::int32_t position, MenuItemInfo& out) {
+    if (!menu || position < 0 || std::size_t(position) >= menu->items.size()) return false;
+    const MenuItem& item = menu->items[std::size_t(position)];
+    out.separator = item.kind == MenuItemTemplate::Kind::Separator;
+    out.popup = item.kind == MenuItemTemplate::Kind::Popup;
+    out.command = out.separator || out.popup ? 0 : item.command;
+    out.text = item.text;
+    out.checked = item.checked;
+    return true;
+}
+
 bool appendMenuItem(Menu* menu, std::uint32_t command, std::u16string_view text) {
     if (!menu || command > 0xFFFF) return false;
     MenuItem item;

@@ -170,21 +170,28 @@ TEST(FilesWithoutRoot, NothingIsReachable) {
     EXPECT_EQ(plat::createAlways(u"\\scores.dat"), nullptr);
 }
 
+// Each language is named in itself, capitalised as it begins a line; the region only where it is not the one
+// the language implies. An id no locale has is not named.
 TEST(LanguageNames, KnownLanguagesHaveTheirNativeNames) {
     const std::pair<std::uint32_t, std::u16string_view> names[] = {
-        {0x0407, u"Deutsch"},  {0x040C, u"Français"},  {0x0C0A, u"Español"},   {0x040A, u"Español"},
-        {0x0410, u"Italiano"}, {0x0413, u"Nederlands"}, {0x0816, u"Português"}, {0x0416, u"Português (Brasil)"},
-        {0x0415, u"Polski"},   {0x041D, u"Svenska"},    {0x0419, u"Русский"},   {0x0411, u"日本語"},
+        {0x0407, u"Deutsch"},       {0x040C, u"Français"},      {0x0C0A, u"Español"},
+        {0x040A, u"Español"},       {0x0410, u"Italiano"},      {0x0413, u"Nederlands"},
+        {0x0416, u"Português"},     {0x0816, u"Português (Portugal)"},
+        {0x0415, u"Polski"},        {0x041D, u"Svenska"},       {0x0419, u"Русский"},
+        {0x0411, u"日本語"},        {0x0402, u"Български"},     {0x0409, u"English"},
+        {0x0C07, u"Deutsch (Österreich)"},                      {0x0414, u"Norsk bokmål"},
+        {0x0804, u"中文"},          {0x0404, u"中文（台灣）"},  {0x041F, u"Türkçe"},
     };
     for (const auto& [lcid, name] : names) {
         std::u16string out;
         EXPECT_TRUE(plat::nativeLanguageName(lcid, out)) << std::hex << lcid;
-        EXPECT_EQ(out, name);
+        EXPECT_EQ(out, name) << std::hex << lcid;
     }
-    std::u16string untouched = u"before";
-    EXPECT_FALSE(plat::nativeLanguageName(0x041D0, untouched));
-    EXPECT_FALSE(plat::nativeLanguageName(0, untouched));
-    EXPECT_EQ(untouched, u"before");
+    for (std::uint32_t unknown : {0x041D0u, 0u, 0x9999u, 0xFFFFu, 0x0400u, 0x0800u, 0x10407u}) {
+        std::u16string untouched = u"before";
+        EXPECT_FALSE(plat::nativeLanguageName(unknown, untouched)) << std::hex << unknown;
+        EXPECT_EQ(untouched, u"before");
+    }
 }
 
 }  // namespace

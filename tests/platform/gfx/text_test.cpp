@@ -1,7 +1,9 @@
 // Fonts and text: cell metrics, cutting at the box, alignment, background modes and line breaking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/gfx.h"
 #include "test_support.h"
@@ -167,3 +169,48 @@ TEST_F(ScoreTableText, WindowContextCutsTextAtItsClipAndHonoursItsOrigin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of one piece of text drawn alone in white on black.
+std::vector<std::uint16_t> inkOf(Font* font, std::u16string_view text) {
+    Canvas canvas{40, 24};
+    selectFont(canvas.dc, font);
+    setTextColour(canvas.dc, rgb(255, 255, 255));
+    setBkMode(canvas.dc, BkMode::Transparent);
+    drawText(canvas.dc, text, {2, 2, 40, 24}, TextLeft | TextSingleLine);
+    selectFont(canvas.dc, nullptr);
+    return canvas.bitmap.pixels;
+}
+
+bool blank(const std::vector<std::uint16_t>& pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [](std::uint16_t p) { return p == 0; });
+}
+
+}  // namespace
+
+// Characters the main face lacks come from another installed font: no character of a Japanese line is the
+// empty box that stands for a character no font has, in either weight, and each keeps a character's room.
+TEST(Fonts, JapaneseTextIsDrawnFromAFontThatHasIt) {
+    for (std::int32_t weight : {400, 700}) {
+        FontPtr font = tahoma(14, weight);
+        ASSERT_NE(font, nullptr);
+        const auto box = inkOf(font.get(), u"\U0010FFFD");  // private use: no font has it
+        ASSERT_FALSE(blank(box));
+        const std::u16string_view line = u"日本語のゲーム、言語を選ぶ";
+        std::vector<std::vector<std::uint16_t>> seen;
+        for (char16_t c : line) {
+            const std::u16string_view one(&c, 1);
+            const auto ink = inkOf(font.get(), one);
+            EXPECT_FALSE(blank(ink)) << int(c);
+            EXPECT_NE(ink, box) << int(c);
+            EXPECT_GE(measureText(font.get(), one).x, 8) << int(c);
+            seen.push_back(ink);
+        }
+        EXPECT_NE(seen[0], seen[1]);  // 日 and 本 are not one shape
+        // A mixed line keeps the main face's height and draws the Latin letters as before.
+        EXPECT_EQ(measureText(font.get(), u"Quorble 日本語").y, 14);
+        EXPECT_EQ(measureText(font.get(), u"Quorble 日本語").x,
+                  measureText(font.get(), u"Quorble ").x + measureText(font.get(), u"日本語").x);
+    }
+}

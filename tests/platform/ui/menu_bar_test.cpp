@@ -2,8 +2,11 @@
 // with its Language sub-menu opened, chosen from and closed by stylus and keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "platform/core/navbar.h"
 #include "platform/core/test_device.h"
 #include "platform/gfx.h"
 #include "platform/system.h"
@@ -281,6 +284,152 @@ TEST_F(MenuBarTest, KeysWalkTheMenuPastSeparators) {
         withGameMenu(bar, [](const MenuGeometry&) { ui_test::press("Escape"); });
         EXPECT_TRUE(ui_test::commandsReceived().empty());
     });
+}
+
+// The Language sub-menu filled with `packs` items after "English", and where it opens beside the Game menu.
+struct TallLanguages {
+    Rect window;
+    ui::MenuPlacement placed;
+    Rect view() const { return placed.view().offset(window.left, window.top); }
+    // Where item i shows while the list starts at item `first` (screen coordinates).
+    Rect item(std::size_t i, std::size_t first) const {
+        return placed.items[i].offset(window.left, window.top - (placed.items[first].top - placed.items[0].top));
+    }
+    Point upArrow() const { return {(window.left + window.right) / 2, window.top + placed.arrows / 2 + 1}; }
+    Point downArrow() const { return {(window.left + window.right) / 2, window.bottom - placed.arrows / 2 - 1}; }
+};
+
+TallLanguages fillLanguages(Menu* gameMenu, std::int32_t packs) {
+    Menu* languages = subMenu(gameMenu, 4);
+    for (std::int32_t k = 1; k <= packs; ++k) {
+        appendMenuItem(languages, std::uint32_t(3000 + k), u"Language " + std::u16string(1, char16_t(u'A' + k)));
+    }
+    const MenuGeometry g = geometryOf(gameMenu);
+    TallLanguages tall;
+    tall.placed = ui::placeMenu(*languages, BarTop - ui::WorkArea.top);
+    std::int32_t top = g.gameItems[4].top - 1;
+    if (top + tall.placed.size.y > BarTop) top = std::max(BarTop - tall.placed.size.y, ui::WorkArea.top);
+    tall.window = {g.languages.left, top, g.languages.left + tall.placed.size.x, top + tall.placed.size.y};
+    return tall;
+}
+
+bool sameRows(const Bitmap& a, const Bitmap& b, std::int32_t top, std::int32_t bottom) {
+    for (std::int32_t y = top; y < bottom; ++y) {
+        for (std::int32_t x = 0; x < 240; ++x) {
+            if (ui_test::screenPixel(a, x, y) != ui_test::screenPixel(b, x, y)) return false;
+        }
+    }
+    return true;
+}
+
+// Twenty languages do not fit between the navigation bar and the menu bar: the sub-menu stays between them and
+// its arrows bring every item, the first one last of all, under the stylus.
+TEST_F(MenuBarTest, ATallSubMenuScrollsSoThatTheStylusReachesEveryItem) {
+    for (std::size_t wanted : {std::size_t(19), std::size_t(0), std::size_t(10), std::size_t(14)}) {
+        withBar([&](Window*, Window* bar) {
+            auto* gameMenu = reinterpret_cast<Menu*>(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40001));
+            const TallLanguages tall = fillLanguages(gameMenu, 19);
+            ASSERT_GT(tall.placed.arrows, 0);
+            EXPECT_EQ(tall.window.top, ui::WorkArea.top);
+            EXPECT_LE(tall.window.bottom, BarTop);
+            const Bitmap before = test::captureScreen();
+            Bitmap open;
+            withGameMenu(bar, [&](const MenuGeometry& g) {
+                const Point language = middle(g.gameItems[4]);
+                ui_test::tapAt(language.x, language.y);
+                open = test::captureScreen();
+                std::size_t first = 0;
+                // Down to the end first when English is wanted: it must be reachable back up.
+                if (wanted == 0) {
+                    for (std::size_t next = ui::scrollMenu(tall.placed, first, +1); next != first;
+                         next = ui::scrollMenu(tall.placed, first, +1)) {
+                        ui_test::tapAt(tall.downArrow().x, tall.downArrow().y);
+                        first = next;
+                    }
+                    EXPECT_GT(first, 0u);
+                    EXPECT_TRUE(tall.view().contains(middle(tall.item(19, first))));
+                }
+                for (std::int32_t taps = 0; taps < 20 && tall.item(wanted, first).top < tall.view().top; ++taps) {
+                    ui_test::tapAt(tall.upArrow().x, tall.upArrow().y);
+                    first = ui::scrollMenu(tall.placed, first, -1);
+                }
+                for (std::int32_t taps = 0; taps < 20 && tall.item(wanted, first).bottom > tall.view().bottom; ++taps) {
+                    ui_test::tapAt(tall.downArrow().x, tall.downArrow().y);
+                    first = ui::scrollMenu(tall.placed, first, +1);
+                }
+                const Point item = middle(tall.item(wanted, first));
+                ui_test::tapAt(item.x, item.y);
+            });
+            EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{std::uint32_t(3000 + wanted)})
+                << "item " << wanted;
+            // The navigation bar stayed clear, and the sub-menu stood beside the Game menu.
+            EXPECT_TRUE(sameRows(before, open, 0, ui::WorkArea.top));
+            EXPECT_EQ(ui_test::screenPixel(open, tall.window.right - 3, tall.view().top + 3), rgb(255, 255, 255));
+            if (wanted == 0) ui_test::saveShot(open, "tall-language-menu");
+        });
+    }
+}
+
+// A sub-menu too wide for the right of the Game menu opens over it, under the stylus that tapped "Language": the
+// lift of that tap chooses nothing, and a tap on the sub-menu then chooses as usual.
+TEST_F(MenuBarTest, TheLiftOfTheTapThatOpenedASubMenuOverItChoosesNothing) {
+    withBar([](Window*, Window* bar) {
+        auto* gameMenu = reinterpret_cast<Menu*>(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40001));
+        Menu* languages = subMenu(gameMenu, 4);
+        appendMenuItem(languages, 3001, u"A language with a long name (a region with a long name)");
+        appendMenuItem(languages, 3002, u"Deutsch");
+        const ui::MenuPlacement placed = ui::placeMenu(*languages, BarTop - ui::WorkArea.top);
+        Bitmap opened;
+        std::vector<std::uint32_t> afterOpening;
+        withGameMenu(bar, [&](const MenuGeometry& g) {
+            ASSERT_GT(g.game.right - 2 + placed.size.x, 240);  // no room on the right
+            const Point language = middle(g.gameItems[4]);
+            ui_test::tapAt(language.x, language.y);
+            opened = test::captureScreen();
+            afterOpening = ui_test::commandsReceived();
+            const std::int32_t top = BarTop - placed.size.y;
+            const Point deutsch = middle(placed.items[2].offset(0, top));
+            ui_test::tapAt(deutsch.x, deutsch.y);
+        });
+        EXPECT_TRUE(afterOpening.empty());
+        EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{3002});
+        EXPECT_EQ(ui_test::screenPixel(opened, placed.size.x - 3, BarTop - 3), rgb(255, 255, 255));
+    });
+}
+
+TEST_F(MenuBarTest, KeysWalkATallSubMenuToItsLastItem) {
+    withBar([](Window*, Window* bar) {
+        auto* gameMenu = reinterpret_cast<Menu*>(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40001));
+        fillLanguages(gameMenu, 19);
+        withGameMenu(bar, [](const MenuGeometry&) {
+            for (const char* key : {"Down", "Down", "Down", "Right"}) ui_test::press(key);  // Language, English
+            for (std::int32_t i = 0; i < 19; ++i) ui_test::press("Down");
+            ui_test::press("Return");
+        });
+        EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{3019});
+    });
+}
+
+// A tap on the navigation bar, even on its Done button, only closes an open menu.
+TEST_F(MenuBarTest, ATapOnTheNavigationBarClosesTheMenuAndDoesNothingElse) {
+    for (const Point tap : {Point{100, 10}, Point{220, 10}}) {
+        withBar([&](Window* game, Window* bar) {
+            setNavBarDoneTarget(game);
+            Bitmap open;
+            withGameMenu(bar, [&](const MenuGeometry&) {
+                open = test::captureScreen();
+                ui_test::tapAt(tap.x, tap.y);
+            });
+            EXPECT_EQ(ui_test::screenPixel(open, 3, BarTop - 20), rgb(255, 255, 255));
+            EXPECT_EQ(ui_test::screenPixel(test::captureScreen(), 3, BarTop - 20), rgb(0, 0, 132));
+            EXPECT_TRUE(ui_test::recorded().empty());
+            // With the menu gone the bar is the bar again: its Done button answers.
+            test::tap(220, 10);
+            ui_test::pump();
+            EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{1});
+            setNavBarDoneTarget(nullptr);
+        });
+    }
 }
 
 TEST_F(MenuBarTest, DestroyingTheBarRemovesIt) {
