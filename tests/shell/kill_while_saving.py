@@ -124,6 +124,8 @@ def main():
     parser.add_argument("--quorble", required=True)
     parser.add_argument("--preload", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--stride", type=int, default=1,
+                        help="kill at every STRIDE-th point only (for slow builds, such as the sanitizer ones)")
     args = parser.parse_args()
     out = Path(args.out)
     shutil.rmtree(out, ignore_errors=True)
@@ -150,7 +152,7 @@ def main():
             fail(f"{name}: only {points} points counted; the preloaded library saw nothing")
         allowed = allowed_versions(files, record)
 
-        for at in range(1, points + 1):
+        for at in range(1, points + 1, args.stride):
             place(root, files)
             killed = runner.run(root, script, {"QUORBLE_KILL_AT": str(at)})
             if killed.returncode != -9:
@@ -174,7 +176,7 @@ def main():
     shutil.rmtree(root.parent, ignore_errors=True)
     print(f"kill_while_saving: {kills} kills, each followed by a start; {runner.runs} runs in "
           f"{runner.seconds:.1f} s")
-    if kills < 200:
+    if args.stride == 1 and kills < 200:
         fail(f"only {kills} kills")
 
 
