@@ -116,20 +116,19 @@ std::string instanceSocketPath(const std::filesystem::path& root) {
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(root, ec);
     if (ec || canonical.empty()) return {};
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string folder = runtime != nullptr ? runtime : "";
-    if (!isPrivateFolder(folder, false)) {
-        folder = "/tmp/quorble-" + std::to_string(getuid());
-        if (!isPrivateFolder(folder, true)) {
-            std::fprintf(stderr, "quorble: %s is not a folder only this user can write; other copies are not looked for\n",
-                         folder.c_str());
-            return {};
-        }
-    }
     char name[48];
     std::snprintf(name, sizeof name, "/quorble-%016llx.sock", static_cast<unsigned long long>(fnv1a(canonical.string())));
-    const std::string path = folder + name;
-    return path.size() < sizeof(sockaddr_un::sun_path) ? path : std::string();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string ownFolder = "/tmp/quorble-" + std::to_string(getuid());
+    const std::string candidates[2] = {runtime != nullptr ? runtime : "", ownFolder};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string path = candidates[i] + name;
+        // Only the folder of our own is made: the runtime folder belongs to the session.
+        if (path.size() < sizeof(sockaddr_un::sun_path) && isPrivateFolder(candidates[i], i == 1)) return path;
+    }
+    std::fprintf(stderr, "quorble: %s is not a folder only this user can write; other copies are not looked for\n",
+                 ownFolder.c_str());
+    return {};
 }
 
 bool askOtherCopy(const std::string& socketPath, InstanceRequest request, std::u16string_view className,

@@ -103,6 +103,11 @@ TEST(SingleInstance, TheSocketLivesInAPrivateFolderNamedFromTheRootAsResolved) {
     ASSERT_EQ(lstat(privateFolder.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, getuid());
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // So is a runtime folder whose path leaves no room for the socket's name.
+    const auto deepRuntime = folder.path() / std::string(100, 'r');
+    ASSERT_EQ(mkdir(deepRuntime.c_str(), 0700), 0);
+    setenv("XDG_RUNTIME_DIR", deepRuntime.c_str(), 1);
+    EXPECT_EQ(core::instanceSocketPath(folder.path() / "deep" / "root"), fallback);
     unsetenv("XDG_RUNTIME_DIR");
 }
 
