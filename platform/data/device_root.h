@@ -16,6 +16,9 @@ std::uint64_t deviceRootGeneration();
 // outside the root.
 bool readDeviceFile(std::u16string_view devicePath, std::uintmax_t maxBytes, std::vector<std::uint8_t>& out);
 
+// Opens a folder inside the root for listing, reached without following links on the way; -1 when it cannot.
+int openDeviceFolder(std::u16string_view devicePath);
+
 // Makes a folder (its parent must exist) inside the root; true when it exists afterwards as a real folder.
 bool makeDeviceFolder(std::u16string_view devicePath);
 

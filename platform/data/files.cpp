@@ -175,15 +175,19 @@ std::optional<Resolved> resolve(std::u16string_view devicePath) {
     return resolved;
 }
 
-// Opens the folder that holds the last part, walking down from the root one part at a time without following
+// Opens the folder `depth` parts down (the one that holds the last part, for a file), walking down from the root one part at a time without following
 // any link: a folder swapped for a link after `resolve` looked at it makes the walk fail instead of leaving
 // the root.
-UniqueFd openParentFolder(const Resolved& resolved) {
+UniqueFd openFolderOf(const Resolved& resolved, std::size_t depth) {
     UniqueFd folder(::open(rootState().canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    for (std::size_t i = 0; folder.valid() && i + 1 < resolved.parts.size(); ++i) {
+    for (std::size_t i = 0; folder.valid() && i < depth; ++i) {
         folder.reset(::openat(folder.get(), resolved.parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     return folder;
+}
+
+UniqueFd openParentFolder(const Resolved& resolved) {
+    return resolved.parts.empty() ? UniqueFd() : openFolderOf(resolved, resolved.parts.size() - 1);
 }
 
 void reportNotRegular(std::u16string_view devicePath) {
@@ -385,6 +389,11 @@ bool readDeviceFile(std::u16string_view devicePath, std::uintmax_t maxBytes, std
     bytes.resize(done);  // a file cut short meanwhile gives what it still holds
     out = std::move(bytes);
     return true;
+}
+
+int openDeviceFolder(std::u16string_view devicePath) {
+    const auto resolved = resolve(devicePath);
+    return resolved ? openFolderOf(*resolved, resolved->parts.size()).release() : -1;
 }
 
 bool makeDeviceFolder(std::u16string_view devicePath) {
