@@ -10,6 +10,7 @@ or a whole version (the one before the run, or one the run wrote); and the next 
 
 import argparse
 import json
+import os
 import shutil
 import struct
 import subprocess
@@ -83,9 +84,11 @@ class Runner:
         self.seconds = 0.0
 
     def run(self, root, script, env_extra, timeout=120):
-        env = {"PATH": "/usr/bin:/bin", "LD_PRELOAD": str(self.preload),
-               "QUORBLE_KILL_ROOT": str(root.resolve()), "ASAN_OPTIONS": "verify_asan_link_order=0",
-               "SDL_AUDIODRIVER": "dummy", "SDL_VIDEODRIVER": "dummy"}
+        env = {name: value for name, value in os.environ.items() if not name.startswith("QUORBLE_KILL_")}
+        # The preloaded library comes ahead of a sanitizer's runtime, which it would otherwise refuse.
+        asan = env.get("ASAN_OPTIONS", "")
+        env.update({"LD_PRELOAD": str(self.preload), "QUORBLE_KILL_ROOT": str(root.resolve()),
+                    "ASAN_OPTIONS": (asan + ":" if asan else "") + "verify_asan_link_order=0"})
         env.update(env_extra)
         started = time.monotonic()
         result = subprocess.run([self.quorble, "--headless", "--fast", "--clock", str(CLOCK), "--root", str(root),
