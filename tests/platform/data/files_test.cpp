@@ -176,7 +176,7 @@ TEST(LanguageNames, KnownLanguagesHaveTheirNativeNames) {
     const std::pair<std::uint32_t, std::u16string_view> names[] = {
         {0x0407, u"Deutsch"},       {0x040C, u"Français"},      {0x0C0A, u"Español"},
         {0x040A, u"Español"},       {0x0410, u"Italiano"},      {0x0413, u"Nederlands"},
-        {0x0416, u"Português"},     {0x0816, u"Português (Portugal)"},
+        {0x0416, u"Português (Brasil)"},     {0x0816, u"Português (Portugal)"},
         {0x0415, u"Polski"},        {0x041D, u"Svenska"},       {0x0419, u"Русский"},
         {0x0411, u"日本語"},        {0x0402, u"Български"},     {0x0409, u"English"},
         {0x0C07, u"Deutsch (Österreich)"},                      {0x0414, u"Norsk bokmål"},
