@@ -6,6 +6,7 @@
 
 #include "game_rig.h"
 #include "platform/core/test_device.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace {
@@ -263,6 +264,47 @@ TEST(KeyboardCursor, TheHintBlinkingUnderItKeepsTheBrackets) {
             EXPECT_EQ(screenPixel(1, 4 * 24 + 1), White565);
         }
     });
+}
+
+TEST(KeyboardCursor, WithTheRealTickLoopNoBracketsAreLeftBehind) {
+    RigOptions options;
+    options.startThread = true;
+    withGame(
+        [](Game& game) {
+            {
+                std::lock_guard lock(game.gameLock);
+                playOn(game, 0, pictureOf([](std::int32_t c, std::int32_t r) {
+                           // The group to pop, and a pair that keeps the game going after it.
+                           return (r == 0 && c >= 7) || (c == 0 && (r == 5 || r == 6)) ? 0 : noGroups(c, r);
+                       }));
+                game.cursorLastCol = 8;
+                game.cursorLastRow = 0;
+            }
+            game.onKeyDown(plat::KeyDown, false);
+            game.onKeyDown(plat::KeyReturn, false);
+            // Moved while the bubbles pop, fall and settle, and while their popup rises.
+            for (std::uint32_t key : {plat::KeyLeft, plat::KeyDown, plat::KeyLeft, plat::KeyDown}) {
+                game.onKeyDown(key, false);
+                plat::sleepMs(60);
+            }
+            plat::sleepMs(2000);
+            const plat::Bitmap settled = plat::test::captureScreen();
+            game.onPaint();  // a full redraw of the board shows what a clean board looks like
+            plat::sleepMs(200);
+            const plat::Bitmap repainted = plat::test::captureScreen();
+            std::lock_guard lock(game.gameLock);
+            EXPECT_EQ(game.state, StateIdle);
+            EXPECT_EQ(game.levelPoints, 6);
+            EXPECT_EQ(game.cursorCol, 6);
+            EXPECT_EQ(game.cursorRow, 2);
+            EXPECT_EQ(repainted.row(ClientTop + 2 * 24 + 1)[6 * 24 + 1], White565);
+            for (std::int32_t y = ClientTop; y < ClientTop + 240; ++y) {
+                for (std::int32_t x = 0; x < 240; ++x) {
+                    ASSERT_EQ(settled.row(y)[x], repainted.row(y)[x]) << "at " << x << "," << y - ClientTop;
+                }
+            }
+        },
+        options);
 }
 
 TEST(TitleKeys, LeftAndRightChooseAndTheActionKeyStarts) {
