@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/frame_log.h"
 #include "platform/core/host.h"
 #include "platform/core/kernel.h"
 #include "platform/core/navbar.h"
@@ -56,6 +57,7 @@ void injectStylus(StylusAction action, Point p) {
     switch (action) {
     case StylusAction::Down: {
         if (k->stylusDown) return;
+        logPress(p);
         k->stylusDown = true;
         k->capture = nullptr;
         if (p.y < NavBarHeight) {
@@ -158,6 +160,7 @@ void setNavBarDoneTarget(Window* window) {
     if (!k) return;
     core::Lock lock(k->mutex);
     k->navDoneTarget = k->alive(window) ? window : nullptr;
+    k->touchScreen();
 }
 
 void setAcceleratorTarget(Window* window) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/calendar.h"
+#include "platform/core/compositor.h"
 #include "platform/core/window_ops.h"
 
 namespace plat::core {
@@ -79,7 +80,25 @@ std::optional<Micros> Kernel::frameTime(std::uint64_t frame) const {
 
 void Kernel::framePresented() {
     ++presented_;
+    frameWanted = false;
     kick();
+}
+
+void Kernel::touchScreen() {
+    if (presenterAsleep && wakePresenter) {
+        presenterAsleep = false;
+        wakePresenter();
+    }
+}
+
+void Kernel::presentAtFrameBoundary(Micros at) {
+    // Without a desktop window, frames follow device time: the screen is looked at once per frame boundary
+    // crossed, as a display would scan it out, and composed only when something shown may have changed.
+    const std::uint64_t frame = at * FramesPerSecond / 1000000;
+    if (frame == checkedFrame_) return;
+    checkedFrame_ = frame;
+    frameWanted = false;
+    presentFrame(*this);
 }
 
 // ---- Threads -------------------------------------------------------------------------------
@@ -202,6 +221,7 @@ void Kernel::settle(Lock& lock, DeviceThread* me) {
 void Kernel::kick() {
     schedule();
     if (!config.virtualTime) tickerWake_.notify_all();
+    touchScreen();
 }
 
 bool Kernel::runnable(const DeviceThread& t, Micros at) const {
@@ -245,6 +265,7 @@ void Kernel::schedule() {
     if (holder_ || shutting_) return;
     while (true) {
         const Micros at = now();
+        if (!config.framesFromPresenter) presentAtFrameBoundary(at);
         fireTimers(at);
         if (DeviceThread* next = pickRunnable(at)) {
             holder_ = next;
