@@ -116,6 +116,12 @@ bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     const bool driverAsked = asked && *asked;
+    if (!driverAsked) {
+        // Real displays only, never SDL's offscreen or dummy driver; Wayland needs its runtime folder (else
+        // its library complains on standard error before SDL moves on).
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, runtime && *runtime ? "x11,wayland,kmsdrm" : "x11,kmsdrm");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("no display to open a window on (") + SDL_GetError() + "); use --headless to run without one";
         return false;

@@ -13,9 +13,10 @@ namespace {
 // A whole scale is kept while it fills at least this share of what a sharp scale could.
 constexpr double WholeEnough = 0.9;
 
+// RGB565 to XRGB as SDL expands it (v * 255 / max, rounded down), so colours look as they always did.
 std::uint32_t expand(std::uint16_t p) {
     const std::uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
-    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+    return (r * 255 / 31) << 16 | (g * 255 / 63) << 8 | (b * 255 / 31);
 }
 
 std::uint32_t blend(std::uint32_t a, std::uint32_t b, std::uint32_t wb) {
