@@ -196,6 +196,7 @@ void DesktopWindow::run(Kernel* k) {
     const std::uint64_t period = std::max<std::uint64_t>(1, frequency / FramesPerSecond);
     std::uint64_t next = SDL_GetPerformanceCounter();
     while (!deviceOver(k)) {
+        updateVisibility();
         bool busy = false;
         {
             Lock lock(k->mutex);
@@ -236,7 +237,6 @@ void DesktopWindow::run(Kernel* k) {
 }
 
 void DesktopWindow::frame(Kernel* k) {
-    updateVisibility();
     std::int32_t top = 0, bottom = 0;
     bool present = false;
     {
@@ -255,8 +255,15 @@ void DesktopWindow::frame(Kernel* k) {
         show(top, bottom);
         logFrame(frame_);
     }
-    Lock lock(k->mutex);
-    k->framePresented();
+    {
+        Lock lock(k->mutex);
+        k->framePresented();
+    }
+    if (present && afterFirstFrame) {
+        auto later = std::move(afterFirstFrame);
+        afterFirstFrame = nullptr;
+        later();
+    }
 }
 
 void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {
@@ -359,10 +366,6 @@ void DesktopWindow::handle(const SDL_Event& e) {
         return;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-            hidden_ = true;
-            break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ public:
     // for them) and delivers input until the device shuts down.
     void run(Kernel* kernel);
     void close();
+
+    // Runs on the window's thread once the first frame has been presented (work that can wait until then).
+    std::function<void()> afterFirstFrame;
 
 private:
     void frame(Kernel* kernel);

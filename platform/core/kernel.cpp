@@ -176,6 +176,19 @@ void Kernel::beginShutdown() {
 void Kernel::waitForBaton(Lock& lock, DeviceThread* me) {
     while (holder_ != me) {
         if (shutting_ && me->survivesShutdown) break;
+        // In real time a pausing thread wakes itself at its time (the ticker only watches timers): one thread
+        // woken per pause instead of two.
+        if (!config.virtualTime && me->state == ThreadState::Blocked && me->wakeAt && !me->idleWait) {
+            const auto due = startReal_ + std::chrono::microseconds(*me->wakeAt);
+            if (std::chrono::steady_clock::now() < due) {
+                me->cv.wait_until(lock, due);
+                continue;
+            }
+            if (!holder_ && !shutting_) {
+                schedule();
+                if (holder_ == me) break;
+            }
+        }
         me->cv.wait(lock);
     }
     me->state = ThreadState::Running;
@@ -187,7 +200,6 @@ void Kernel::handOver(Lock& lock, DeviceThread* me) {
         last_ = me;
         schedule();
     }
-    tickerWake_.notify_all();
     waitForBaton(lock, me);
 }
 
@@ -252,8 +264,10 @@ std::optional<Micros> Kernel::nextWake() const {
     auto consider = [&best](Micros t) {
         if (!best || t < *best) best = t;
     };
-    for (const auto& t : threads_) {
-        if (t->state == ThreadState::Blocked && t->wakeAt) consider(*t->wakeAt);
+    if (config.virtualTime) {
+        for (const auto& t : threads_) {
+            if (t->state == ThreadState::Blocked && t->wakeAt) consider(*t->wakeAt);
+        }
     }
     for (const WindowTimer& t : timers) {
         if (!t.pending) consider(t.due);  // a pending timer changes nothing when it expires again

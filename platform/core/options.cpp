@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: quorble [options]\n"
-    "  --scale N          show the 240 x 320 screen N times larger (default: the largest that fits)\n"
+    "  --scale N          open the window N times the 240 x 320 screen (default and most: the largest that\n"
+    "                     fits the desktop); any window size shows the whole screen\n"
     "  --fullscreen       start full screen (F11 toggles)\n"
     "  --root DIR         the device's root folder (default: $QUORBLE_ROOT, else $XDG_DATA_HOME/quorble,\n"
     "                     else ~/.local/share/quorble)\n"

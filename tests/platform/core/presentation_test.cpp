@@ -12,14 +12,9 @@
 
 using namespace plat;
 using core_test::makeWindow;
+using core_test::paint;
 
 namespace {
-
-void paint(Window* w, Colour c) {
-    Dc* dc = getWindowDc(w);
-    fillRect(dc, Rect{-1000, -1000, 1000, 1000}, c);
-    releaseDc(w, dc);
-}
 
 struct DamageCase {
     std::string change;
