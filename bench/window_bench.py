@@ -33,9 +33,17 @@ def save_bytes(total, points, extreme, level, board):
 
 
 def classic_board():
-    """Two pairs: (8, 0)-(9, 0) and (0, 9)-(1, 9); nothing else pops."""
-    pairs = {(8, 0), (9, 0), (0, 9), (1, 9)}
-    return [0 if (c, r) in pairs else no_groups(c, r) for c in range(10) for r in range(10)]
+    """Pairs of colour 0 at (8, 0)-(9, 0) and (0, 9)-(1, 9); rows 1 to 8 in vertical pairs of colours 1 to 4, so that
+    the hint's random search finds a group at once."""
+    def cell(c, r):
+        if (c, r) in {(8, 0), (9, 0), (0, 9), (1, 9)}:
+            return 0
+        if r == 0:
+            return 1 + (c + 2) % 4
+        if r == 9:
+            return 1 + (c + 1) % 4
+        return 1 + (c + (r - 1) // 2) % 4
+    return [cell(c, r) for c in range(10) for r in range(10)]
 
 
 def extreme_board():
@@ -181,12 +189,13 @@ def measure_title(args, renderer, runs):
         warm.wait_for(title_shown, "the title")
     finally:
         warm.stop()
-    starts, rss, cpu, per_frame = [], [], [], []
+    starts, start_cpu, rss, cpu, per_frame = [], [], [], [], []
     for i in range(runs):
         run = Run(args, f"title-{renderer or 'surface'}-{i}", renderer=renderer, root=warm.dir / "root")
         try:
             first = run.wait_for(title_shown, "the title")
             starts.append((first[0] - run.started) / 1e6)
+            start_cpu.append(1000.0 * cpu_ticks(run.process.pid) / TICKS)
             if i < args.long_runs:
                 time.sleep(0.5)
                 cpu.append(run.cpu_percent(10))
@@ -201,7 +210,7 @@ def measure_title(args, renderer, runs):
                 per_frame.append(1000.0 * (cpu_ticks(run.process.pid) - ticks_before) / TICKS / shown)
         finally:
             run.stop()
-    return starts, rss, cpu, per_frame
+    return starts, start_cpu, rss, cpu, per_frame
 
 
 def game_figures(args, runs):
@@ -210,19 +219,20 @@ def game_figures(args, runs):
     x, y = cell_point(8, 0)
     probe = f"{24 * 9},{CLIENT_TOP},24,24"
     for i in range(runs):
-        run = Run(args, f"classic-{i}", save=save_bytes(300, 10, 0, 2, classic_board()), probe=probe)
+        # Level 2 (target 250) at 246 points: the two pairs end it.
+        run = Run(args, f"classic-{i}", save=save_bytes(300, 246, 0, 2, classic_board()), probe=probe)
         try:
             run.find_window()
             run.quiet(1500)
             # Ten seconds with the board at rest; the hint timer (every 10 s) blinks a group once in them.
             samples = []
-            t_end = time.monotonic() + 10
+            t_end = time.monotonic() + 12  # the first 10 s make the figure; 2 more make sure a hint walk is seen
             while time.monotonic() < t_end:
                 samples.append((time.monotonic_ns(), cpu_ticks(run.process.pid)))
                 time.sleep(0.05)
             samples.append((time.monotonic_ns(), cpu_ticks(run.process.pid)))
-            span = (samples[-1][0] - samples[0][0]) / 1e9
-            idle.append(100.0 * (samples[-1][1] - samples[0][1]) / TICKS / span)
+            ten = [p for p in samples if p[0] - samples[0][0] <= 10_000_000_000]
+            idle.append(100.0 * (ten[-1][1] - ten[0][1]) / TICKS / ((ten[-1][0] - ten[0][0]) / 1e9))
             walk = [f[0] for f in run.frames() if samples[0][0] <= f[0] <= samples[-1][0]]
             if walk:
                 a, b = walk[0] - 50_000_000, walk[-1] + 50_000_000
@@ -339,8 +349,9 @@ def main():
     machine()
     for renderer in (None, "gl"):
         name = "window surface, our scaler" if renderer is None else "SDL GL renderer (QUORBLE_RENDERER=gl)"
-        starts, rss, cpu, per_frame = measure_title(args, renderer, args.runs)
+        starts, start_cpu, rss, cpu, per_frame = measure_title(args, renderer, args.runs)
         line(f"[{name}] exec to first title frame (device root exists)", starts, "ms", "target < 150 ms")
+        line(f"[{name}] CPU used by then (all threads)", start_cpu, "ms")
         line(f"[{name}] resident memory, 10 s on the title", rss, "MB", "target < 40 MB")
         line(f"[{name}] CPU, 10 s on the title", cpu, "% core", "target < 1 %")
         line(f"[{name}] CPU per presented frame (game start, 480 x 640)", per_frame, "ms")
@@ -354,7 +365,7 @@ def main():
     line("resident memory after a played level", rss_level, "MB", "target < 40 MB")
     expected, shown = extreme_fall(args, args.long_runs)
     line(f"frames presented for an Extreme pop and fall ({expected} headless)", shown, "frames",
-         f"dropped {[expected - s for s in shown]}")
+         f"dropped {[max(0, expected - s) for s in shown]}")
     starts, games = headless_figures(args, args.runs)
     line("cost of one headless start (start, quit)", starts, "ms")
     line("headless random games (300 taps, ~215 s device time) per second", games, "games/s")

@@ -22,6 +22,7 @@ constexpr Colour NavText = rgb(255, 255, 255);
 struct Layer {
     std::shared_ptr<Bitmap> surface;
     Point at;
+    std::uint64_t window = 0;
 };
 
 struct NavState {
@@ -110,7 +111,8 @@ std::uint64_t clockMinute(const Kernel& k) { return (k.startFileTime() + k.now()
 std::vector<Layer> shownLayers(const Kernel& k) {
     std::vector<Layer> layers;
     for (Window* w : k.zOrder)
-        if ((w->style & StyleVisible) && w->surface) layers.push_back(Layer{w->surface, {w->rect.left, w->rect.top}});
+        if ((w->style & StyleVisible) && w->surface)
+            layers.push_back(Layer{w->surface, {w->rect.left, w->rect.top}, w->serial});
     return layers;
 }
 
@@ -124,7 +126,8 @@ bool drawingOnScreen(const Kernel& k) {
 bool sameLayers(const std::vector<Layer>& now, const std::vector<ScreenState::Layer>& before) {
     if (now.size() != before.size()) return false;
     for (std::size_t i = 0; i < now.size(); ++i)
-        if (now[i].surface.get() != before[i].surface || !(now[i].at == before[i].at)) return false;
+        if (now[i].window != before[i].window || now[i].surface.get() != before[i].surface || !(now[i].at == before[i].at))
+            return false;
     return true;
 }
 
@@ -174,7 +177,7 @@ FrameChange refreshScreen(Kernel& k) {
     s.navTitle = nav.title;
     s.navDone = nav.done;
     s.layers.clear();
-    for (const Layer& l : layers) s.layers.push_back({l.surface.get(), l.at});
+    for (const Layer& l : layers) s.layers.push_back({l.window, l.surface.get(), l.at});
     ++k.composedFrames;
     std::lock_guard<std::recursive_mutex> pixels(surfaceLock());
     Bitmap& screen = screenSurface();

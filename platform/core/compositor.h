@@ -16,6 +16,7 @@ class Kernel;
 // out on a shown window, drawing as it pleases).
 struct ScreenState {
     struct Layer {
+        std::uint64_t window = 0;  // the window's serial: a new window may get an old one's memory
         const Bitmap* surface = nullptr;
         Point at;
         friend bool operator==(const Layer&, const Layer&) = default;
