@@ -33,16 +33,16 @@ def save_bytes(total, points, extreme, level, board):
 
 
 def classic_board():
-    """Pairs of colour 0 at (8, 0)-(9, 0) and (0, 9)-(1, 9); rows 1 to 8 in vertical pairs of colours 1 to 4, so that
-    the hint's random search finds a group at once."""
+    """Pairs of colour 0 at (8, 0)-(9, 0) and (0, 9)-(1, 9); rows 1 to 8 in vertical runs of four of colours 1 to 4,
+    so that the hint's random search (groups of three or more) finds one at once."""
     def cell(c, r):
         if (c, r) in {(8, 0), (9, 0), (0, 9), (1, 9)}:
             return 0
         if r == 0:
             return 1 + (c + 2) % 4
         if r == 9:
-            return 1 + (c + 1) % 4
-        return 1 + (c + (r - 1) // 2) % 4
+            return 1 + (c + 3) % 4
+        return 1 + (c + (r - 1) // 4) % 4
     return [cell(c, r) for c in range(10) for r in range(10)]
 
 
