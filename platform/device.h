@@ -15,7 +15,7 @@ enum class InfoRequest { None, Help, HelpAll, Version };
 struct DeviceOptions {
     bool headless = false;
     bool fast = false;             // headless: virtual time, as fast as possible
-    std::int32_t scale = 0;        // 0: the largest whole factor whose height fits 85 % of the desktop
+    std::int32_t scale = 0;        // 0: the largest whole factor that fits the desktop; larger ones are cut to it
     bool fullscreen = false;
     std::filesystem::path root;    // empty: $QUORBLE_ROOT, else $XDG_DATA_HOME/quorble, else ~/.local/share/quorble
     std::optional<std::uint64_t> startFileTime;  // the device clock's start (100 ns since 1601)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/calendar.h"
+#include "platform/core/frame_log.h"
 #include "platform/core/kernel.h"
 #include "platform/core/window_ops.h"
 #include "platform/gfx.h"
@@ -21,6 +22,7 @@ constexpr Colour NavText = rgb(255, 255, 255);
 struct Layer {
     std::shared_ptr<Bitmap> surface;
     Point at;
+    std::uint64_t window = 0;
 };
 
 struct NavState {
@@ -56,7 +58,7 @@ std::u16string clockText(std::uint64_t fileTime) {
     return s;
 }
 
-std::u16string navTitle(Kernel& k) {
+std::u16string navTitle(const Kernel& k) {
     // A window without a title (a bar, a helper) shows the title of the window that owns it.
     for (Window* w = k.alive(k.foreground) ? k.foreground : nullptr; w; w = w->owner)
         if (!w->title.empty()) return w->title;
@@ -100,22 +102,37 @@ void blit(Bitmap& screen, const Bitmap& from, Point at) {
     }
 }
 
-}  // namespace
+// 60 s in the device clock's 100-ns units: the bar's clock shows hours and minutes.
+constexpr std::uint64_t FileTimeMinute = 600000000ULL;
 
-void composeScreen() {
+std::uint64_t clockMinute(const Kernel& k) { return (k.startFileTime() + k.now() * 10) / FileTimeMinute; }
+
+// Lock held.
+std::vector<Layer> shownLayers(const Kernel& k) {
     std::vector<Layer> layers;
-    NavState nav;
-    if (Kernel* k = kernel()) {
-        Lock lock(k->mutex);
-        for (Window* w : k->zOrder)
-            if ((w->style & StyleVisible) && w->surface) layers.push_back(Layer{w->surface, {w->rect.left, w->rect.top}});
-        nav.title = navTitle(*k);
-        nav.done = k->alive(k->navDoneTarget);
-    }
-    nav.clock = clockText(fileTimeNow());
+    for (Window* w : k.zOrder)
+        if ((w->style & StyleVisible) && w->surface)
+            layers.push_back(Layer{w->surface, {w->rect.left, w->rect.top}, w->serial});
+    return layers;
+}
 
-    std::lock_guard<std::recursive_mutex> pixels(surfaceLock());
-    Bitmap& screen = screenSurface();
+// Lock held: a window context is out on a shown window, so its pixels may change at any moment.
+bool drawingOnScreen(const Kernel& k) {
+    for (const Dc* dc : k.windowDcs)
+        if (dc->window && k.alive(dc->window) && shownOnScreen(dc->window)) return true;
+    return false;
+}
+
+bool sameLayers(const std::vector<Layer>& now, const std::vector<ScreenState::Layer>& before) {
+    if (now.size() != before.size()) return false;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i].window != before[i].window || now[i].surface.get() != before[i].surface || !(now[i].at == before[i].at))
+            return false;
+    return true;
+}
+
+// Surface lock held.
+void composeInto(Bitmap& screen, const std::vector<Layer>& layers, const NavState& nav) {
     if (screen.width != ScreenWidth || screen.height != ScreenHeight) screen = Bitmap(ScreenWidth, ScreenHeight);
     std::fill(screen.pixels.begin(), screen.pixels.end(), std::uint16_t(0));
     for (const Layer& layer : layers) blit(screen, *layer.surface, layer.at);
@@ -126,6 +143,78 @@ void composeScreen() {
         cache.valid = true;
     }
     blit(screen, cache.pixels, {0, 0});
+}
+
+std::uint64_t pictureHash(const std::vector<std::uint16_t>& pixels) {
+    std::uint64_t h = 1469598103934665603ULL;  // FNV-1a
+    for (std::uint16_t p : pixels) {
+        h = (h ^ (p & 0xFF)) * 1099511628211ULL;
+        h = (h ^ (p >> 8)) * 1099511628211ULL;
+    }
+    return h;
+}
+
+}  // namespace
+
+bool screenMayHaveChanged(const Kernel& k) {
+    const ScreenState& s = k.screen;
+    if (!s.valid || s.drawSerial != k.drawSerial || s.clockMinute != clockMinute(k)) return true;
+    if (s.navDone != k.alive(k.navDoneTarget) || s.navTitle != navTitle(k)) return true;
+    return !sameLayers(shownLayers(k), s.layers) || drawingOnScreen(k);
+}
+
+FrameChange refreshScreen(Kernel& k) {
+    if (!screenMayHaveChanged(k)) return FrameChange::None;
+    ScreenState& s = k.screen;
+    const std::vector<Layer> layers = shownLayers(k);
+    NavState nav;
+    nav.title = navTitle(k);
+    nav.done = k.alive(k.navDoneTarget);
+    nav.clock = clockText(k.startFileTime() + k.now() * 10);
+    s.valid = true;
+    s.drawSerial = k.drawSerial;
+    s.clockMinute = clockMinute(k);
+    s.navTitle = nav.title;
+    s.navDone = nav.done;
+    s.layers.clear();
+    for (const Layer& l : layers) s.layers.push_back({l.window, l.surface.get(), l.at});
+    ++k.composedFrames;
+    std::lock_guard<std::recursive_mutex> pixels(surfaceLock());
+    Bitmap& screen = screenSurface();
+    composeInto(screen, layers, nav);
+    if (screen.pixels == s.shown) return FrameChange::Same;
+    // The rows that differ from the last picture: a desktop window rescales only those.
+    s.changedTop = 0;
+    s.changedBottom = ScreenHeight;
+    if (s.shown.size() == screen.pixels.size()) {
+        auto rowSame = [&](std::int32_t y) {
+            return std::equal(screen.row(y), screen.row(y) + ScreenWidth, s.shown.data() + std::size_t(y) * ScreenWidth);
+        };
+        while (s.changedTop < ScreenHeight && rowSame(s.changedTop)) ++s.changedTop;
+        while (s.changedBottom > s.changedTop && rowSame(s.changedBottom - 1)) --s.changedBottom;
+    }
+    s.shown = screen.pixels;
+    ++k.shownFrames;
+    if (k.logFrames) k.frameLog.push_back(pictureHash(s.shown));
+    return FrameChange::Different;
+}
+
+void presentFrame(Kernel& k) {
+    if (refreshScreen(k) == FrameChange::Different) logFrame(k.screen.shown);
+}
+
+void composeScreen() {
+    std::vector<Layer> layers;
+    NavState nav;
+    if (Kernel* k = kernel()) {
+        Lock lock(k->mutex);
+        layers = shownLayers(*k);
+        nav.title = navTitle(*k);
+        nav.done = k->alive(k->navDoneTarget);
+    }
+    nav.clock = clockText(fileTimeNow());
+    std::lock_guard<std::recursive_mutex> pixels(surfaceLock());
+    composeInto(screenSurface(), layers, nav);
 }
 
 Bitmap captureScreen() {

@@ -1,11 +1,52 @@
-// Builds the 240 x 320 screen from the shown top-level windows, bottom first, and the navigation bar on top.
+// Builds the 240 x 320 screen from the shown top-level windows, bottom first, and the navigation bar on top;
+// decides when a frame needs composing and presenting at all.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/surface.h"
 
 namespace plat::core {
 
-// Composes screenSurface() from the current device's windows, holding surfaceLock() while it writes.
+class Kernel;
+
+// What a composed frame was made of: a frame is composed again only when this changes (or a window context is
+// out on a shown window, drawing as it pleases).
+struct ScreenState {
+    struct Layer {
+        std::uint64_t window = 0;  // the window's serial: a new window may get an old one's memory
+        const Bitmap* surface = nullptr;
+        Point at;
+        friend bool operator==(const Layer&, const Layer&) = default;
+    };
+    bool valid = false;
+    std::vector<Layer> layers;
+    std::uint64_t drawSerial = 0;
+    std::u16string navTitle;
+    bool navDone = false;
+    std::uint64_t clockMinute = 0;
+    std::vector<std::uint16_t> shown;  // the picture presented last
+    std::int32_t changedTop = 0, changedBottom = 0;  // its rows that differ from the picture before
+};
+
+enum class FrameChange {
+    None,      // nothing shown changed: nothing composed
+    Same,      // composed, but the picture is the one presented last
+    Different  // composed, and the picture differs: present it
+};
+
+// Kernel lock held (the compositor takes surfaceLock() inside it). Composes screenSurface() when something shown
+// may have changed since the last frame, and counts the frame as composed and, when its picture differs, shown.
+FrameChange refreshScreen(Kernel& k);
+// Kernel lock held: whether refreshScreen would compose (cheap; nothing is drawn).
+bool screenMayHaveChanged(const Kernel& k);
+// The headless display's scan-out at a frame boundary: refreshScreen, and the picture logged for tests.
+void presentFrame(Kernel& k);
+
+// Composes screenSurface() from the current device's windows, whatever changed, holding surfaceLock() while it
+// writes. Does not count as a presented frame.
 void composeScreen();
 // Composes and returns a copy of the screen.
 Bitmap captureScreen();

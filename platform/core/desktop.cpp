@@ -1,17 +1,21 @@
-// The SDL desktop window: presentation of the composed screen and translation of SDL input.
+// The SDL desktop window: presentation of the composed screen when it changes, and translation of SDL input.
 #include "platform/core/desktop.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/core/compositor.h"
+#include "platform/core/frame_log.h"
 #include "platform/core/input.h"
 #include "platform/core/kernel.h"
 #include "platform/core/utf.h"
 #include "platform/image.h"
 #include "platform/resources.h"
+#include "platform/system.h"
 
 namespace plat::core {
 namespace {
@@ -58,12 +62,34 @@ KeyModifiers modifiersOf(std::uint16_t mod) {
     return {(mod & KMOD_CTRL) != 0, (mod & KMOD_SHIFT) != 0, (mod & KMOD_ALT) != 0};
 }
 
-int defaultScale() {
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 2;
-    const int byHeight = mode.h * 85 / 100 / ScreenHeight;
-    const int byWidth = mode.w * 85 / 100 / ScreenWidth;
-    return std::max(1, std::min(byHeight, byWidth));
+// The usable area of the desktop less a title bar and borders: the window's default size fits in it.
+constexpr int DecorationHeight = 48;
+constexpr int DecorationWidth = 16;
+
+SDL_Rect usableArea() {
+    SDL_Rect area{0, 0, 1024, 768};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) area = {0, 0, mode.w, mode.h};
+    }
+    return area;
+}
+
+// The window's scale: the one asked for, but never so large that its title bar leaves the screen.
+int chooseScale(int asked, const SDL_Rect& area) {
+    const int fits = wholeScaleFitting(area.w - DecorationWidth, area.h - DecorationHeight);
+    return asked > 0 ? std::min(asked, fits) : fits;
+}
+
+// Our sharp scaler writes 32-bit XRGB; other window surfaces go through a conversion.
+bool xrgbSurface(const SDL_Surface* s) {
+    return s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// Milliseconds until the device clock's next minute: the navigation bar's clock changes then.
+int msToNextMinute() {
+    const std::uint64_t t = fileTimeNow() / 10000;  // ms
+    return int(60000 - t % 60000) + 1;
 }
 
 void setIcon(SDL_Window* window) {
@@ -85,36 +111,62 @@ bool deviceOver(Kernel* k) {
 }  // namespace
 
 bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: crisp device pixels
+    // Every click counts, the one that brings the window to the front included; a finger is the stylus, and the
+    // mouse events SDL makes up from touches are dropped where they arrive.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The window surface is plain shared memory: no GL context for a 240 x 320 picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool driverAsked = asked && *asked;
+    if (!driverAsked) {
+        // Real displays only, never SDL's offscreen or dummy driver; Wayland needs its runtime folder (else
+        // its library complains on standard error before SDL moves on).
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, runtime && *runtime ? "x11,wayland,kmsdrm" : "x11,kmsdrm");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open the display: ") + SDL_GetError();
+        error = std::string("no display to open a window on (") + SDL_GetError() + "); use --headless to run without one";
         return false;
     }
     videoUp_ = true;
-    const int scale = options.scale > 0 ? options.scale : defaultScale();
-    const std::uint32_t flags = std::uint32_t(SDL_WINDOW_RESIZABLE) | (options.fullscreen ? std::uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
-    window_ = SDL_CreateWindow("Quorble", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
-                               ScreenHeight * scale, flags);
+    // SDL's offscreen and dummy drivers show nothing: only taken when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverAsked && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        error = "no display to open a window on; use --headless to run without one";
+        return false;
+    }
+    const SDL_Rect area = usableArea();
+    const int scale = chooseScale(options.scale, area);
+    const int w = ScreenWidth * scale, h = ScreenHeight * scale;
+    const int x = area.x + std::max(0, (area.w - w) / 2);
+    const int y = area.y + std::max(DecorationHeight / 2, (area.h - h) / 2);
+    const std::uint32_t flags = std::uint32_t(SDL_WINDOW_RESIZABLE) | std::uint32_t(SDL_WINDOW_ALLOW_HIGHDPI) |
+                                (options.fullscreen ? std::uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+    window_ = SDL_CreateWindow("Quorble", x, y, w, h, flags);
     if (!window_) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return false;
     }
+    SDL_SetWindowMinimumSize(window_, ScreenWidth, ScreenHeight);
     setIcon(window_);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
+    if (const char* r = std::getenv("QUORBLE_RENDERER"); r && *r && std::strcmp(r, "surface") != 0) {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, std::strcmp(r, "gl") == 0 ? "opengl" : r);
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_)
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                         ScreenHeight);
+        if (!renderer_ || !texture_) {
+            error = std::string("cannot draw in the window: ") + SDL_GetError();
+            return false;
+        }
+    } else if (!SDL_GetWindowSurface(window_)) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
     }
-    SDL_RenderSetLogicalSize(renderer_, ScreenWidth, ScreenHeight);  // letterboxed, input scaled back
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                 ScreenHeight);
-    if (!texture_) {
-        error = std::string("cannot make the screen texture: ") + SDL_GetError();
-        return false;
-    }
-    raiseEvent_ = SDL_RegisterEvents(1);
+    raiseEvent_ = SDL_RegisterEvents(2);
+    wakeEvent_ = raiseEvent_ == std::uint32_t(-1) ? raiseEvent_ : raiseEvent_ + 1;
     SDL_StartTextInput();
     return true;
 }
@@ -138,43 +190,171 @@ void DesktopWindow::run(Kernel* k) {
             e.type = type;
             SDL_PushEvent(&e);
         };
+        k->wakePresenter = [type = wakeEvent_] {
+            SDL_Event e{};
+            e.type = type;
+            SDL_PushEvent(&e);
+        };
     }
     const std::uint64_t frequency = SDL_GetPerformanceFrequency();
     const std::uint64_t period = std::max<std::uint64_t>(1, frequency / FramesPerSecond);
     std::uint64_t next = SDL_GetPerformanceCounter();
     while (!deviceOver(k)) {
-        const std::uint64_t now = SDL_GetPerformanceCounter();
-        if (now >= next) {
-            present(k);
-            next += period;
-            if (next <= now) next = now + period;  // fell behind: no burst of catch-up frames
-            continue;
+        updateVisibility();
+        bool busy = false;
+        {
+            Lock lock(k->mutex);
+            // While hidden nothing is composed; threads that wait for a frame boundary still get theirs.
+            busy = k->frameWanted || (!hidden_ && (needFull_ || screenMayHaveChanged(*k)));
+            k->presenterAsleep = !busy;
         }
-        const auto waitMs = int(std::min<std::uint64_t>((next - now) * 1000 / frequency + 1, 20));
+        const std::uint64_t now = SDL_GetPerformanceCounter();
+        int waitMs = 0;
+        if (busy) {
+            if (now >= next) {
+                frame(k);
+                next += period;
+                if (next <= now) next = now + period;  // fell behind: no burst of catch-up frames
+                continue;
+            }
+            waitMs = int(std::min<std::uint64_t>((next - now) * 1000 / frequency + 1, 20));
+        } else {
+            // Nothing to show: sleep until input, a wake from the device, or the clock's next minute.
+            waitMs = msToNextMinute();
+            next = std::max(next, now);
+        }
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, waitMs)) {
             handle(e);
             while (SDL_PollEvent(&e)) handle(e);
         }
+        if (!busy) {
+            Lock lock(k->mutex);
+            k->presenterAsleep = false;
+            next = std::max(next, SDL_GetPerformanceCounter());  // the first frame after a rest comes at once
+        }
     }
     Lock lock(k->mutex);
     k->raiseDesktopWindow = nullptr;
+    k->wakePresenter = nullptr;
+    k->presenterAsleep = false;
 }
 
-void DesktopWindow::present(Kernel* k) {
-    composeScreen();
+void DesktopWindow::frame(Kernel* k) {
+    std::int32_t top = 0, bottom = 0;
+    bool present = false;
     {
-        std::lock_guard<std::recursive_mutex> pixels(surfaceLock());
-        frame_ = screenSurface().pixels;
+        Lock lock(k->mutex);
+        if (!hidden_) {
+            const FrameChange change = refreshScreen(*k);
+            present = change == FrameChange::Different || needFull_;
+            if (present) {
+                frame_ = k->screen.shown;
+                top = change == FrameChange::Different ? k->screen.changedTop : 0;
+                bottom = change == FrameChange::Different ? k->screen.changedBottom : 0;
+            }
+        }
     }
-    if (frame_.size() == std::size_t(ScreenWidth) * ScreenHeight)
-        SDL_UpdateTexture(texture_, nullptr, frame_.data(), ScreenWidth * int(sizeof(std::uint16_t)));
+    if (present && frame_.size() == std::size_t(ScreenWidth) * ScreenHeight) {
+        show(top, bottom);
+        logFrame(frame_);
+    }
+    {
+        Lock lock(k->mutex);
+        k->framePresented();
+    }
+    if (present && afterFirstFrame) {
+        auto later = std::move(afterFirstFrame);
+        afterFirstFrame = nullptr;
+        later();
+    }
+}
+
+void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {
+    if (renderer_) {
+        showWithRenderer();
+    } else if (!showOnSurface(top, bottom)) {
+        needFull_ = true;  // try again at the next frame
+        return;
+    }
+    needFull_ = false;
+}
+
+bool DesktopWindow::showOnSurface(std::int32_t top, std::int32_t bottom) {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);  // SDL makes a new one after a resize
+    if (!s || s->w <= 0 || s->h <= 0) return false;
+    bool full = needFull_;
+    if (s->w != view_.outW || s->h != view_.outH) {
+        view_ = fitScreen(s->w, s->h);
+        scaler_.setView(view_);
+        full = true;
+    }
+    if (full) {
+        top = 0;
+        bottom = ScreenHeight;
+    }
+    if (top >= bottom) return true;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    std::int32_t first = 0, last = 0;
+    if (full) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    if (xrgbSurface(s)) {
+        scaler_.scale(frame_.data(), top, bottom, static_cast<std::uint8_t*>(s->pixels), s->pitch, first, last);
+    } else {
+        // Scale into a picture-sized buffer of our own, then let SDL convert the rows into the surface.
+        const std::int32_t pitch = view_.width * 4;
+        staging_.resize(std::size_t(view_.width) * std::size_t(view_.outH));
+        auto* base = reinterpret_cast<std::uint8_t*>(staging_.data()) - std::size_t(view_.left) * 4;
+        scaler_.scale(frame_.data(), top, bottom, base, pitch, first, last);
+        if (last > first) {
+            auto* dst = static_cast<std::uint8_t*>(s->pixels) + std::size_t(first) * std::size_t(s->pitch) +
+                        std::size_t(view_.left) * s->format->BytesPerPixel;
+            SDL_ConvertPixels(view_.width, last - first, SDL_PIXELFORMAT_RGB888,
+                              reinterpret_cast<std::uint8_t*>(staging_.data()) + std::size_t(first) * std::size_t(pitch),
+                              pitch, s->format->format, dst, s->pitch);
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (full) return SDL_UpdateWindowSurface(window_) == 0;
+    if (last <= first) return true;
+    const SDL_Rect rows{view_.left, first, view_.width, last - first};
+    return SDL_UpdateWindowSurfaceRects(window_, &rows, 1) == 0;
+}
+
+void DesktopWindow::showWithRenderer() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && (w != view_.outW || h != view_.outH)) view_ = fitScreen(w, h);
+    SDL_UpdateTexture(texture_, nullptr, frame_.data(), ScreenWidth * int(sizeof(std::uint16_t)));
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    const SDL_Rect to{view_.left, view_.top, view_.width, view_.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
     SDL_RenderPresent(renderer_);
-    Lock lock(k->mutex);
-    k->framePresented();
+}
+
+void DesktopWindow::updateVisibility() {
+    const std::uint32_t flags = SDL_GetWindowFlags(window_);
+    const bool hidden = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    if (hidden_ && !hidden) needFull_ = true;
+    hidden_ = hidden;
+}
+
+Point DesktopWindow::toScreen(double x, double y) {
+    // Events come in window coordinates; the picture is laid out in drawable pixels (more of them on high DPI).
+    int pw = 0, ph = 0, ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (renderer_) {
+        SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    } else if (SDL_Surface* s = SDL_GetWindowSurface(window_)) {
+        pw = s->w;
+        ph = s->h;
+    }
+    if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) return {-1, -1};
+    if (pw != view_.outW || ph != view_.outH) {
+        view_ = fitScreen(pw, ph);
+        scaler_.setView(view_);
+        needFull_ = true;
+    }
+    return windowToScreen(view_, x * pw / ww, y * ph / wh);
 }
 
 void DesktopWindow::toggleFullscreen() {
@@ -183,21 +363,58 @@ void DesktopWindow::toggleFullscreen() {
 }
 
 void DesktopWindow::handle(const SDL_Event& e) {
+    auto onScreen = [](Point p) { return p.x >= 0 && p.x < ScreenWidth && p.y >= 0 && p.y < ScreenHeight; };
     switch (e.type) {
     case SDL_QUIT:
         requestClose();
         return;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            needFull_ = true;
+            break;
+        default:
+            break;
+        }
+        return;
     case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.x >= 0 && e.button.x < ScreenWidth && e.button.y >= 0 &&
-            e.button.y < ScreenHeight)
-            injectStylus(StylusAction::Down, {e.button.x, e.button.y});
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || fingerDown_) return;
+        if (const Point p = toScreen(e.button.x, e.button.y); onScreen(p)) {
+            mouseDown_ = true;
+            injectStylus(StylusAction::Down, p);
+        }
         return;
     case SDL_MOUSEMOTION:
-        if (e.motion.state & SDL_BUTTON_LMASK) injectStylus(StylusAction::Move, {e.motion.x, e.motion.y});
+        if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return;
+        injectStylus(StylusAction::Move, toScreen(e.motion.x, e.motion.y));
         return;
     case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT) injectStylus(StylusAction::Up, {e.button.x, e.button.y});
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
+        mouseDown_ = false;
+        injectStylus(StylusAction::Up, toScreen(e.button.x, e.button.y));
         return;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+        // One finger at a time is the stylus; touch coordinates are fractions of the window.
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        const Point p = toScreen(double(e.tfinger.x) * ww, double(e.tfinger.y) * wh);
+        if (e.type == SDL_FINGERDOWN) {
+            if (fingerDown_ || mouseDown_ || !onScreen(p)) return;
+            fingerDown_ = true;
+            finger_ = e.tfinger.fingerId;
+            injectStylus(StylusAction::Down, p);
+        } else if (fingerDown_ && e.tfinger.fingerId == finger_) {
+            if (e.type == SDL_FINGERUP) fingerDown_ = false;
+            injectStylus(e.type == SDL_FINGERUP ? StylusAction::Up : StylusAction::Move, p);
+        }
+        return;
+    }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const bool down = e.type == SDL_KEYDOWN;
@@ -229,7 +446,7 @@ void DesktopWindow::handle(const SDL_Event& e) {
             SDL_RestoreWindow(window_);
             SDL_RaiseWindow(window_);
         }
-        return;
+        return;  // a wake from the device only ends the wait
     }
 }
 

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/core/view.h"
 #include "platform/device.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace plat::core {
@@ -18,6 +21,8 @@ class Kernel;
 
 // SDL wants its window and event pump on the thread that set up video: open, run and close it on the
 // process's main thread, with the program on a thread of its own.
+// The screen is scaled by our own sharp scaler into SDL's window surface (shared memory on X11, no GL); setting
+// QUORBLE_RENDERER=gl (or another SDL render driver's name) shows it through an SDL renderer instead.
 class DesktopWindow {
 public:
     DesktopWindow() = default;
@@ -26,21 +31,39 @@ public:
     ~DesktopWindow() { close(); }
 
     bool open(const DeviceOptions& options, std::string& error);
-    // Presents frames at 60 Hz and delivers input until the device shuts down.
+    // Presents frames when the screen changes (at most 60 a second, and frame boundaries for threads that wait
+    // for them) and delivers input until the device shuts down.
     void run(Kernel* kernel);
     void close();
 
+    // Runs on the window's thread once the first frame has been presented (work that can wait until then).
+    std::function<void()> afterFirstFrame;
+
 private:
-    void present(Kernel* kernel);
+    void frame(Kernel* kernel);
+    void show(std::int32_t top, std::int32_t bottom);
+    bool showOnSurface(std::int32_t top, std::int32_t bottom);
+    void showWithRenderer();
     void handle(const SDL_Event& event);
     void toggleFullscreen();
+    Point toScreen(double x, double y);  // window coordinates (points) to the device screen
+    void updateVisibility();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::uint32_t raiseEvent_ = 0;
+    std::uint32_t wakeEvent_ = 0;
     bool videoUp_ = false;
+    bool hidden_ = false;      // minimised or hidden: nothing is presented
+    bool needFull_ = true;     // the whole window must be drawn again (new, exposed, resized, restored)
+    bool mouseDown_ = false;
+    bool fingerDown_ = false;
+    std::int64_t finger_ = 0;
+    ViewTransform view_;
+    Scaler scaler_;
     std::vector<std::uint16_t> frame_;
+    std::vector<std::uint32_t> staging_;  // for window surfaces that are not 32-bit XRGB
 };
 
 }  // namespace plat::core

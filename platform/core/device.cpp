@@ -81,7 +81,8 @@ int runDevice(const DeviceOptions& options, const std::function<int()>& program)
             return 1;
         }
 #ifdef QUORBLE_HAVE_SOUND
-        openAudioOutput();
+        // The title's first frame needs no sound: the audio device opens once it is shown.
+        desktop.afterFirstFrame = [] { openAudioOutput(); };
 #endif
         settings.host = [&desktop](core::Kernel* k) { desktop.run(k); };
     }

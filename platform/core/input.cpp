@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/frame_log.h"
 #include "platform/core/host.h"
 #include "platform/core/kernel.h"
 #include "platform/core/navbar.h"
@@ -57,6 +58,7 @@ void injectStylus(StylusAction action, Point p) {
     case StylusAction::Down: {
         if (k->stylusDown) return;
         k->altAlone = false;  // a press while Alt is down: Alt was a modifier
+        logPress(p);
         k->stylusDown = true;
         k->capture = nullptr;
         if (p.y < NavBarHeight && !(k->alive(k->navStrokeTarget) && acceptsInput(k->navStrokeTarget))) {
@@ -177,6 +179,7 @@ void setNavBarDoneTarget(Window* window) {
     if (!k) return;
     core::Lock lock(k->mutex);
     k->navDoneTarget = k->alive(window) ? window : nullptr;
+    k->touchScreen();
 }
 
 void setNavBarStrokeTarget(Window* window) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/core/calendar.h"
+#include "platform/core/compositor.h"
 #include "platform/core/window_ops.h"
 
 namespace plat::core {
@@ -79,7 +80,25 @@ std::optional<Micros> Kernel::frameTime(std::uint64_t frame) const {
 
 void Kernel::framePresented() {
     ++presented_;
+    frameWanted = false;
     kick();
+}
+
+void Kernel::touchScreen() {
+    if (presenterAsleep && wakePresenter) {
+        presenterAsleep = false;
+        wakePresenter();
+    }
+}
+
+void Kernel::presentAtFrameBoundary(Micros at) {
+    // Without a desktop window, frames follow device time: the screen is looked at once per frame boundary
+    // crossed, as a display would scan it out, and composed only when something shown may have changed.
+    const std::uint64_t frame = at * FramesPerSecond / 1000000;
+    if (frame == checkedFrame_) return;
+    checkedFrame_ = frame;
+    frameWanted = false;
+    presentFrame(*this);
 }
 
 // ---- Threads -------------------------------------------------------------------------------
@@ -157,6 +176,19 @@ void Kernel::beginShutdown() {
 void Kernel::waitForBaton(Lock& lock, DeviceThread* me) {
     while (holder_ != me) {
         if (shutting_ && me->survivesShutdown) break;
+        // In real time a pausing thread wakes itself at its time (the ticker only watches timers): one thread
+        // woken per pause instead of two.
+        if (!config.virtualTime && me->state == ThreadState::Blocked && me->wakeAt && !me->idleWait) {
+            const auto due = startReal_ + std::chrono::microseconds(*me->wakeAt);
+            if (std::chrono::steady_clock::now() < due) {
+                me->cv.wait_until(lock, due);
+                continue;
+            }
+            if (!holder_ && !shutting_) {
+                schedule();
+                if (holder_ == me) break;
+            }
+        }
         me->cv.wait(lock);
     }
     me->state = ThreadState::Running;
@@ -168,7 +200,6 @@ void Kernel::handOver(Lock& lock, DeviceThread* me) {
         last_ = me;
         schedule();
     }
-    tickerWake_.notify_all();
     waitForBaton(lock, me);
 }
 
@@ -202,6 +233,7 @@ void Kernel::settle(Lock& lock, DeviceThread* me) {
 void Kernel::kick() {
     schedule();
     if (!config.virtualTime) tickerWake_.notify_all();
+    touchScreen();
 }
 
 bool Kernel::runnable(const DeviceThread& t, Micros at) const {
@@ -232,8 +264,10 @@ std::optional<Micros> Kernel::nextWake() const {
     auto consider = [&best](Micros t) {
         if (!best || t < *best) best = t;
     };
-    for (const auto& t : threads_) {
-        if (t->state == ThreadState::Blocked && t->wakeAt) consider(*t->wakeAt);
+    if (config.virtualTime) {
+        for (const auto& t : threads_) {
+            if (t->state == ThreadState::Blocked && t->wakeAt) consider(*t->wakeAt);
+        }
     }
     for (const WindowTimer& t : timers) {
         if (!t.pending) consider(t.due);  // a pending timer changes nothing when it expires again
@@ -245,6 +279,7 @@ void Kernel::schedule() {
     if (holder_ || shutting_) return;
     while (true) {
         const Micros at = now();
+        if (!config.framesFromPresenter) presentAtFrameBoundary(at);
         fireTimers(at);
         if (DeviceThread* next = pickRunnable(at)) {
             holder_ = next;

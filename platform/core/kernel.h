@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/core/compositor.h"
 #include "platform/core/window_impl.h"
 #include "platform/window.h"
 
@@ -149,6 +150,22 @@ public:
     void postToThread(DeviceThread* thread, const Message& message);
     void fireTimers(Micros at);
 
+    // ---- The screen's presentation (lock held) ----
+    // A window context was made or released on a shown window: what it drew may need presenting.
+    std::uint64_t drawSerial = 0;
+    // A thread waits for the next frame boundary (a 0-ms pause after drawing).
+    bool frameWanted = false;
+    ScreenState screen;               // what the last composed frame was made of and showed
+    std::uint64_t composedFrames = 0;  // frames composed because something shown may have changed
+    std::uint64_t shownFrames = 0;     // frames whose picture differed from the one before, presented
+    bool logFrames = false;            // tests: keep a hash of every presented picture
+    std::vector<std::uint64_t> frameLog;
+    // Something shown changed or a frame boundary is wanted: the desktop window, if asleep, looks again.
+    void touchScreen();
+    // Set by the desktop window: wakes its loop (called with the lock held, only while it sleeps).
+    std::function<void()> wakePresenter;
+    bool presenterAsleep = false;
+
     // ---- The host (desktop window or none) ----
     std::function<void()> raiseDesktopWindow;  // brings the desktop window to the front; may be empty
     std::string instanceSocket;                // where another copy of the program can be asked
@@ -167,11 +184,13 @@ private:
     void threadMain(DeviceThread* self);
     void finish(DeviceThread* self, std::uint32_t exitCode);
     void tickerMain();
+    void presentAtFrameBoundary(Micros at);
 
     std::uint64_t startFileTime_ = 0;
     std::chrono::steady_clock::time_point startReal_;
     std::atomic<Micros> virtualNow_{0};
     std::uint64_t presented_ = 0;
+    std::uint64_t checkedFrame_ = 0;  // headless: the last frame boundary the screen was looked at
 
     std::vector<std::unique_ptr<DeviceThread>> threads_;
     DeviceThread* holder_ = nullptr;

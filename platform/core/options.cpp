@@ -8,7 +8,8 @@ namespace plat {
 namespace {
 
 constexpr const char* PlayerOptions =
-    "  --scale N          show the 240 x 320 screen N times larger (default: the largest that fits)\n"
+    "  --scale N          open the window N times the 240 x 320 screen (default and most: the largest that\n"
+    "                     fits the desktop); any window size shows the whole screen\n"
     "  --fullscreen       start full screen (F11 toggles)\n"
     "  --root DIR         keep the game's files in DIR (default: $QUORBLE_ROOT, else $XDG_DATA_HOME/quorble,\n"
     "                     else ~/.local/share/quorble)\n"

@@ -32,7 +32,7 @@ Dc* makeWindowDc(core::Kernel& k, Window* w) {
     dc->clip = core::clientClipOnSurface(w, origin);
     dc->origin = origin;
     k.windowDcs.insert(dc);
-    core::noteDrawing(k);
+    core::noteDrawing(k, w);
     return dc;
 }
 
@@ -65,7 +65,7 @@ void releaseDc(Window*, Dc* dc) {
     if (!k) return;
     core::Lock lock(k->mutex);
     if (k->windowDcs.erase(dc) == 0) return;
-    core::noteDrawing(*k);  // what it drew must reach a frame before a 0-ms pause returns
+    core::noteDrawing(*k, dc->window);  // what it drew must reach a frame before a 0-ms pause returns
     delete static_cast<WindowDc*>(dc);
 }
 

@@ -72,6 +72,8 @@ void sleepMs(std::uint32_t ms) {
         me->drew = false;
         const std::uint64_t mark = me->drawFrame;
         if (k->presentedFrames() <= mark) {
+            k->frameWanted = true;
+            k->touchScreen();
             k->wait(lock, me, [k, mark] { return k->presentedFrames() > mark; }, k->frameTime(mark + 1));
             return;
         }

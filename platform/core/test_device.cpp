@@ -96,4 +96,26 @@ void settle() {
 
 Bitmap captureScreen() { return core::captureScreen(); }
 
+FrameCounts frameCounts() {
+    core::Kernel* k = core::kernel();
+    if (!k) return {};
+    core::Lock lock(k->mutex);
+    return {k->composedFrames, k->shownFrames};
+}
+
+void logFrames(bool on) {
+    core::Kernel* k = core::kernel();
+    if (!k) return;
+    core::Lock lock(k->mutex);
+    k->logFrames = on;
+    k->frameLog.clear();
+}
+
+std::vector<std::uint64_t> presentedFrames() {
+    core::Kernel* k = core::kernel();
+    if (!k) return {};
+    core::Lock lock(k->mutex);
+    return k->frameLog;
+}
+
 }  // namespace plat::test

@@ -66,4 +66,14 @@ void closeProgram();                   // as the desktop window's close button
 void settle();                         // lets every other device thread run until it waits for something
 Bitmap captureScreen();
 
+// What the device's display did since the run started: frames composed, and frames presented (a frame is presented
+// when its picture differs from the one before). With `logFrames(true)`, a hash of each presented picture is kept.
+struct FrameCounts {
+    std::uint64_t composed = 0;
+    std::uint64_t presented = 0;
+};
+FrameCounts frameCounts();
+void logFrames(bool on);
+std::vector<std::uint64_t> presentedFrames();  // the hashes logged so far
+
 }  // namespace plat::test

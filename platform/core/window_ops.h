@@ -29,8 +29,9 @@ Window* paintCandidate(Kernel& k, const DeviceThread* thread);
 void forgetWindow(Kernel& k, Window* window);
 // Frees the window contexts a program never released (when its device is retired).
 void dropWindowDcs(Kernel& k);
-// The thread drew on a window: its next 0-ms pause waits for a presented frame.
-void noteDrawing(Kernel& k);
+// The thread draws on a window: its next 0-ms pause waits for a presented frame, and when the window is shown
+// the next frame is composed.
+void noteDrawing(Kernel& k, Window* window);
 
 // The navigation bar across the top of the screen.
 constexpr std::int32_t NavBarHeight = 26;

@@ -132,6 +132,7 @@ void bringToTop(Kernel& k, Window* top) {
     k.zOrder.erase(std::remove_if(k.zOrder.begin(), k.zOrder.end(), [top](Window* w) { return ownedBy(w, top); }),
                    k.zOrder.end());
     k.zOrder.insert(k.zOrder.end(), group.begin(), group.end());
+    k.touchScreen();
 }
 
 void activate(Kernel& k, Window* w) {
@@ -154,6 +155,7 @@ void activateTopmost(Kernel& k) {
     }
     k.foreground = nullptr;
     k.focus = nullptr;
+    k.touchScreen();
 }
 
 Window* windowAt(Kernel& k, Point p) {
@@ -232,10 +234,14 @@ void forgetWindow(Kernel& k, Window* w) {
     k.kick();
 }
 
-void noteDrawing(Kernel& k) {
+void noteDrawing(Kernel& k, Window* window) {
     if (DeviceThread* me = self(); me && me->kernel == &k) {
         me->drew = true;
         me->drawFrame = k.presentedFrames();
+    }
+    if (k.alive(window) && shownOnScreen(window)) {
+        ++k.drawSerial;
+        k.touchScreen();
     }
 }
 
@@ -482,6 +488,7 @@ void setWindowText(Window* window, std::u16string_view text) {
     if (!k) return;
     Lock lock(k->mutex);
     if (k->alive(window) && !window->remote) window->title = std::u16string(text);
+    k->touchScreen();
 }
 
 std::u16string windowClassName(const Window* window) {

@@ -3,6 +3,8 @@
 
 #include "game_rig.h"
 #include <filesystem>
+#include <set>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/system.h"
@@ -70,6 +72,46 @@ TEST(Threaded, StopWaitsForTheTickUnderWayAndSaves) {
             EXPECT_EQ(game.state, StateLevelUp);
             EXPECT_TRUE(std::filesystem::exists(plat::deviceRoot() / "save.dat"));
             EXPECT_TRUE(std::filesystem::exists(plat::deviceRoot() / "scores.dat"));
+        },
+        options);
+}
+
+// The display shows every frame of a pop, one per tick, and nothing while the board rests.
+TEST(Threaded, APopShowsNineteenFramesAndARestingBoardAtMostOne) {
+    RigOptions options;
+    options.startThread = true;
+    withGame(
+        [](Game& game) {
+            classicBoard(game, 200);
+            {
+                std::lock_guard lock(game.gameLock);
+                game.state = StateRepaint;
+                game.nextState = StateIdle;
+            }
+            plat::sleepMs(100);
+            plat::test::logFrames(true);
+            game.onStylusDown(cellAt(8, 0));
+            for (int i = 0; i < 200; ++i) {
+                {
+                    std::lock_guard lock(game.gameLock);
+                    if (game.state != StatePopping) {
+                        break;
+                    }
+                }
+                plat::sleepMs(5);
+            }
+            plat::sleepMs(20);  // the last popping tick's frame
+            const std::vector<std::uint64_t> frames = plat::test::presentedFrames();
+            ASSERT_GE(frames.size(), 19u);
+            const std::set<std::uint64_t> distinct(frames.begin(), frames.begin() + 19);
+            EXPECT_EQ(distinct.size(), 19u);
+
+            plat::sleepMs(3000);  // the popup has risen and gone
+            const plat::test::FrameCounts before = plat::test::frameCounts();
+            plat::sleepMs(60000);
+            const plat::test::FrameCounts after = plat::test::frameCounts();
+            EXPECT_LE(after.presented - before.presented, 1u);  // the clock's minute
+            EXPECT_LE(after.composed - before.composed, 1u);
         },
         options);
 }

@@ -1,6 +1,7 @@
 // Recording window class and small helpers for the core's tests.
 #include "core_test_support.h"
 
+#include "platform/gfx.h"
 #include "platform/system.h"
 
 namespace core_test {
@@ -53,6 +54,12 @@ void pumpPosted() {
         plat::translateMessage(m);
         plat::dispatchMessage(m);
     }
+}
+
+void paint(plat::Window* window, plat::Colour colour) {
+    plat::Dc* dc = plat::getWindowDc(window);
+    plat::fillRect(dc, plat::Rect{-1000, -1000, 1000, 1000}, colour);
+    plat::releaseDc(window, dc);
 }
 
 plat::Colour pixelAt(const plat::Bitmap& bitmap, std::int32_t x, std::int32_t y) {

@@ -34,6 +34,9 @@ plat::Window* makeWindow(std::uint32_t style, plat::Rect r, plat::Window* ownerO
 // Dispatches messages until the calling thread's queue holds nothing but (possibly) paint requests.
 void pumpPosted();
 
+// Fills the whole of a window's client area with one colour through a window context.
+void paint(plat::Window* window, plat::Colour colour);
+
 // The colour of a screen or bitmap pixel.
 plat::Colour pixelAt(const plat::Bitmap& bitmap, std::int32_t x, std::int32_t y);
 

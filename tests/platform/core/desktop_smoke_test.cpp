@@ -7,17 +7,22 @@ using core_test::quoted;
 
 namespace {
 
-// Starts the demo at scale 2, clicks at screen point (100, 150) where the demo then draws a red square, reads
-// that pixel back from a screenshot of the window, then presses Ctrl+Q. Prints "colour=R,G,B" and "exit=N".
+// Starts the demo at scale 2 and waits for its picture. Clicks at screen point (100, 150), where the demo then
+// draws a red square, and reads that pixel back from screenshots of the window. Then takes the focus away and clicks
+// at (150, 100) in the same breath as giving it back: that click must land too. Then makes the window 1000 x 600 and
+// looks for the whole screen in it (the square, the screen's right edge, the navigation bar), and presses Ctrl+Q.
+// Every step waits for what it looks for (up to a minute on a loaded machine), never a fixed time.
 constexpr const char* Session = R"sh(
 demo="$1"; root="$2"; shot="$3"
-# Software rendering keeps GL driver threads out of sanitizer builds; SDL's D-Bus helper leaks a buffer.
+# SDL's D-Bus helper leaks a buffer.
 echo "leak:libdbus-1.so" > "$root.lsan"
-DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent LSAN_OPTIONS="suppressions=$root.lsan" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent LSAN_OPTIONS="suppressions=$root.lsan" SDL_AUDIODRIVER=dummy \
   "$demo" --scale 2 --root "$root" &
 pid=$!
+deadline=$(( $(date +%s) + 60 ))
+waiting() { [ "$(date +%s)" -lt "$deadline" ] && kill -0 $pid 2>/dev/null; }
 wid=""
-for i in $(seq 1 50); do
+while waiting; do
   wid=$(xdotool search --name '^Quorble$' 2>/dev/null | head -n 1)
   [ -n "$wid" ] && break
   sleep 0.1
@@ -25,38 +30,61 @@ done
 if [ -z "$wid" ]; then echo "no window"; kill -9 $pid; exit 0; fi
 pixel() {
   import -window "$wid" "$shot" 2>/dev/null &&
-  convert "$shot" -format '%[fx:int(255*p{200,300}.r+0.5)],%[fx:int(255*p{200,300}.g+0.5)],%[fx:int(255*p{200,300}.b+0.5)]' info: 2>/dev/null
+  convert "$shot" -format "%[fx:int(255*p{$1,$2}.r+0.5)],%[fx:int(255*p{$1,$2}.g+0.5)],%[fx:int(255*p{$1,$2}.b+0.5)]" info: 2>/dev/null
+}
+# Waits until the window's pixel X, Y shows R,G,B; prints NAME=what it last saw.
+await() {
+  seen=""
+  while waiting; do
+    seen=$(pixel "$1" "$2")
+    [ "$seen" = "$3" ] && break
+    sleep 0.1
+  done
+  echo "$4=$seen"
 }
 # Click only once the device shows its window's background there: SDL and the program are both up.
-for i in $(seq 1 20); do [ "$(pixel)" = "0,0,98" ] && break; sleep 0.1; done
-xdotool mousemove --window "$wid" 200 300
-sleep 0.2
-xdotool click 1
-colour=""
-for i in $(seq 1 10); do
-  sleep 0.1
-  colour=$(pixel)
-  [ "$colour" = "255,0,0" ] && break
-done
-echo "colour=$colour"
+await 200 300 "0,0,98" background
+xdotool mousemove --sync --window "$wid" 200 300 click 1
+await 200 300 "255,0,0" colour
+rootwin=$(xwininfo -root | awk '/Window id:/ {print $4}')
+xdotool windowfocus --sync "$rootwin"
+xdotool mousemove --sync --window "$wid" 300 200
+xdotool windowfocus "$wid" click 1
+await 300 200 "255,0,0" focusclick
+xdotool windowsize --sync "$wid" 1000 600
+# At 1000 x 600 the screen is 1.875 times larger, 275 pixels from the left: (150, 100) lies at (557, 188).
+await 557 188 "255,0,0" resized
+await 724 188 "0,0,98" rightedge
+await 557 5 "16,24,65" navbar
 xdotool key ctrl+q
-for i in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "still running"; kill -9 $pid; fi
 wait $pid
 echo "exit=$?"
 )sh";
 
-TEST(DesktopWindow, ShowsTheScreenTakesAClickAndClosesOnCtrlQ) {
-    for (const char* tool : {"xvfb-run", "xdotool", "import", "convert"})
+TEST(DesktopWindow, ShowsTheScreenTakesClicksFitsAnySizeAndClosesOnCtrlQ) {
+    for (const char* tool : {"xvfb-run", "xdotool", "import", "convert", "xwininfo"})
         if (!core_test::onPath(tool)) GTEST_SKIP() << tool << " is not installed";
     core_test::TempFolder folder;
     core_test::writeText(folder.path() / "session.sh", Session);
     const auto result = core_test::runShell(
-        "timeout 30 xvfb-run -a -s '-screen 0 1024x768x24' sh " + quoted((folder.path() / "session.sh").string()) + " " +
+        "timeout 300 xvfb-run -a -s '-screen 0 1024x768x24' sh " + quoted((folder.path() / "session.sh").string()) + " " +
         quoted(core_test::demoProgram()) + " " + quoted((folder.path() / "root").string()) + " " +
         quoted((folder.path() / "shot.png").string()));
-    EXPECT_NE(result.output.find("colour=255,0,0"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("exit=0"), std::string::npos) << result.output;
+    for (const char* seen : {"colour=255,0,0", "focusclick=255,0,0", "resized=255,0,0", "rightedge=0,0,98",
+                             "navbar=16,24,65", "exit=0"})
+        EXPECT_NE(result.output.find(seen), std::string::npos) << seen << "\n" << result.output;
+}
+
+TEST(DesktopWindow, WithoutADisplayItSaysSoInOneLineAndEnds) {
+    core_test::TempFolder folder;
+    const auto result = core_test::runShell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 " +
+                                            quoted(core_test::demoProgram()) + " --root " +
+                                            quoted((folder.path() / "root").string()) + " 2>&1");
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.output.find("quorble: no display"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;  // one line
 }
 
 }  // namespace

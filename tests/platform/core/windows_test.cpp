@@ -9,6 +9,7 @@
 
 using namespace plat;
 using core_test::makeWindow;
+using core_test::paint;
 using core_test::pixelAt;
 
 namespace {
@@ -19,12 +20,6 @@ constexpr Colour Black = rgb(0, 0, 0);
 constexpr Colour White = rgb(255, 255, 255);
 constexpr Colour Frame = rgb(66, 65, 66);  // dark grey as RGB565 gives it back
 constexpr Colour NavBar = rgb(16, 24, 66);
-
-void paint(Window* w, Colour c) {
-    Dc* dc = getWindowDc(w);
-    fillRect(dc, Rect{-1000, -1000, 1000, 1000}, c);
-    releaseDc(w, dc);
-}
 
 TEST(Windows, AFramedPopupAtTheGamesPlaceHasItsClientAreaBelowTheNavigationBar) {
     test::TestDevice device;
