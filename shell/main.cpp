@@ -6,6 +6,22 @@
 #include "platform/resources.h"
 #include "res/resources.h"
 #include "shell/app.h"
+#include "shell/version.h"
+
+namespace {
+
+void printInfo(plat::InfoRequest request) {
+    if (request == plat::InfoRequest::Version) {
+        std::cout << "quorble " << QuorbleVersion << '\n';
+        return;
+    }
+    std::cout << "Usage: quorble [OPTION]...\n"
+                 "Quorble, a bubble-popping puzzle game: pop groups of touching bubbles of one colour.\n"
+                 "The mouse is the stylus. Scores and a game left unfinished are kept in the game's folder.\n\n"
+              << plat::deviceOptionsHelp(request == plat::InfoRequest::HelpAll);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     plat::DeviceOptions options;
@@ -16,6 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (exitNow) {
+        printInfo(options.info);
         return 0;
     }
     plat::setAppModuleBytes(quorbleResources());

@@ -1,29 +1,28 @@
 // The host options of the program's command line.
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 #include "platform/device.h"
 
-#ifndef QUORBLE_VERSION
-#define QUORBLE_VERSION "1.0.0"
-#endif
-
 namespace plat {
 namespace {
 
-constexpr const char* Usage =
-    "Usage: quorble [options]\n"
+constexpr const char* PlayerOptions =
     "  --scale N          show the 240 x 320 screen N times larger (default: the largest that fits)\n"
     "  --fullscreen       start full screen (F11 toggles)\n"
-    "  --root DIR         the device's root folder (default: $QUORBLE_ROOT, else $XDG_DATA_HOME/quorble,\n"
+    "  --root DIR         keep the game's files in DIR (default: $QUORBLE_ROOT, else $XDG_DATA_HOME/quorble,\n"
     "                     else ~/.local/share/quorble)\n"
+    "  -h, --help         show this text\n"
+    "  --help-all         show this text and the options for testing\n"
+    "  --version          show the version\n";
+
+constexpr const char* TestingOptions =
+    "\n"
+    "Options for testing:\n"
     "  --headless         run without a window or sound\n"
     "  --script FILE      feed the input commands of FILE (see platform/core/SCRIPT.md)\n"
     "  --clock FILETIME   start the device clock at FILETIME (100-ns units since 1601-01-01 UTC)\n"
-    "  --fast             with --headless: run in virtual time, as fast as possible\n"
-    "  --help             show this text\n"
-    "  --version          show the version\n";
+    "  --fast             with --headless: run in virtual time, as fast as possible\n";
 
 // 9999-12-31 23:59:59.999: later clocks have no four-digit year.
 constexpr std::uint64_t LatestClock = 2650467743999999999ULL;
@@ -67,12 +66,14 @@ bool parseDeviceOptions(int argc, char** argv, DeviceOptions& out, bool& exitNow
             field = true;
             return true;
         };
-        if (arg == "--help" || arg == "--version") {
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "--version") {
             if (hasValue) {
                 error = std::string(arg) + " takes no value";
                 return false;
             }
-            std::fputs(arg == "--help" ? Usage : "quorble " QUORBLE_VERSION "\n", stdout);
+            out.info = arg == "--version"    ? InfoRequest::Version
+                       : arg == "--help-all" ? InfoRequest::HelpAll
+                                             : InfoRequest::Help;
             exitNow = true;
             return true;
         }
@@ -118,5 +119,7 @@ bool parseDeviceOptions(int argc, char** argv, DeviceOptions& out, bool& exitNow
     }
     return true;
 }
+
+std::string deviceOptionsHelp(bool all) { return std::string(PlayerOptions) + (all ? TestingOptions : ""); }
 
 }  // namespace plat

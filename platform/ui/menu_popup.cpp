@@ -180,10 +180,12 @@ public:
                 return;
             }
             // A press on a scroll arrow moves the list a page; so does a drag that reaches one.
+            levelsBeforePress_ = levels_.size();
             if (arrow != 0) scroll(std::size_t(at), arrow);
             else point(std::size_t(at), p);
             arrowUnderStylus_ = arrow;
         } else if (message == MsgMouseMove) {
+            if (at >= 0) levelsBeforePress_ = std::max(levelsBeforePress_, std::size_t(at) + 1);
             if (arrow != 0 && arrow != arrowUnderStylus_) scroll(std::size_t(at), arrow);
             else if (at >= 0 && arrow == 0) point(std::size_t(at), p);
             arrowUnderStylus_ = arrow;
@@ -196,7 +198,9 @@ public:
                 if (!(endsOpeningPress && anchor_.contains(p))) closeFrom(0);
                 return;
             }
-            if (arrow != 0) return;
+            // A sub-menu that the press opened may lie under the stylus (one too wide for the right of its
+            // parent opens over it): lifting the stylus there chooses nothing, dragging into it first does.
+            if (arrow != 0 || std::size_t(at) >= levelsBeforePress_) return;
             point(std::size_t(at), p);
             choose(std::size_t(at));
         }
@@ -363,6 +367,7 @@ private:
     std::uint16_t chosen_ = 0;
     bool swallowing_ = false;
     std::int32_t arrowUnderStylus_ = 0;  // the scroll arrow the stylus is on, so a drag scrolls once per visit
+    std::size_t levelsBeforePress_ = 1;  // the menus open before the stylus came down, and those it moved into
 };
 
 // While a menu is open, a tap on the navigation bar comes to the menu like any tap outside it.

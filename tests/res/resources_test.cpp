@@ -14,6 +14,7 @@
 #include "platform/resources.h"
 #include "platform/sound.h"
 #include "res/resources.h"
+#include "shell/version.h"
 
 namespace {
 
@@ -259,6 +260,15 @@ TEST_F(ProgramResources, DialogsHaveTheirCaptionSizeStyleAndControls) {
         }
         EXPECT_EQ(dialog.controls.size(), c.controls);
     }
+}
+
+TEST_F(ProgramResources, AboutDialogNamesTheBuildsVersion) {
+    plat::DialogTemplate dialog;
+    ASSERT_TRUE(plat::loadDialogTemplate(module(), 177, dialog));
+    ASSERT_EQ(dialog.controls.size(), 3u);
+    std::u16string version;
+    for (const char c : std::string(QuorbleVersion)) version.push_back(char16_t(c));
+    EXPECT_EQ(dialog.controls[0].text, u"Quorble " + version + u"\n2026 Brellix");
 }
 
 TEST_F(ProgramResources, NameDialogHasItsFieldAndButtons) {

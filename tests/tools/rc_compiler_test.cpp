@@ -165,6 +165,29 @@ TEST_F(RcCompilerTest, StoresStringsAsUtf16WithEscapes) {
     EXPECT_EQ(text, u"Größe 日本");
 }
 
+TEST_F(RcCompilerTest, FillsNamesGivenOnTheCommandLineIntoStrings) {
+    const auto versioned = folder.path() / "res" / "version.qrc";
+    writeText(versioned, "STRINGTABLE {\n  1 \"Quorble ${VERSION}\\n${YEAR} ${MAKER}!\"\n  2 \"\\${VERSION} ${EMPTY}.\"\n}\n");
+    const auto bin = folder.path() / "version.bin";
+    ASSERT_EQ(run({versioned.string(), "-D", "VERSION=2.3.4", "-DYEAR=2026", "-D", "MAKER=Bréllix=Co", "-DEMPTY=",
+                   "-DVERSION=1.2.3", "-o", bin.string()}),
+              0)
+        << err.str();
+    const std::string file = testing_support::readText(bin);
+    const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+    std::u16string text;
+    ASSERT_TRUE(plat::resfmt::decodeString(entryBytes(bytes, ResType::String, 1), text));
+    EXPECT_EQ(text, u"Quorble 1.2.3\n2026 Bréllix=Co!");  // the last -D of a name wins, '=' may follow the first
+    ASSERT_TRUE(plat::resfmt::decodeString(entryBytes(bytes, ResType::String, 2), text));
+    EXPECT_EQ(text, u"${VERSION} .");
+
+    // --list takes the names too, and needs them like a compile does.
+    EXPECT_EQ(run({"--list", versioned.string(), "-DVERSION=1", "-DYEAR=2", "-DMAKER=3", "-DEMPTY="}), 0) << err.str();
+    EXPECT_EQ(out.str(), "STRING 1 28 -\nSTRING 2 24 -\n");
+    EXPECT_EQ(run({"--list", versioned.string()}), 1);
+    EXPECT_NE(err.str().find(":2: 'VERSION' is not defined"), std::string::npos) << err.str();
+}
+
 TEST_F(RcCompilerTest, StoresAcceleratorsMenusAndDialogs) {
     const auto bytes = compiled();
     std::vector<plat::Accelerator> keys;
@@ -248,6 +271,11 @@ TEST_F(RcCompilerTest, RefusesBadCommandLines) {
         {script, "-o"},
         {script, "--frobnicate"},
         {"--list", script, "-o", "x.bin"},
+        {script, "-o", "x.bin", "-D"},
+        {script, "-o", "x.bin", "-D", "NOVALUE"},
+        {script, "-o", "x.bin", "-D", "=value"},
+        {script, "-o", "x.bin", "-D9LIVES=x"},
+        {script, "-o", "x.bin", "-DA-B=x"},
     };
     for (const auto& args : cases) {
         EXPECT_EQ(run(args), 1) << ::testing::PrintToString(args);

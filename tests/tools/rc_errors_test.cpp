@@ -59,6 +59,10 @@ const ErrorCase Cases[] = {
     {"not a wave", "WAVE 1 \"ok.gif\"\n", 1, "is not a RIFF WAVE file"},
     {"not an icon", "ICON 1 \"ok.gif\"\n", 1, "is not an icon file"},
     {"string where a keyword belongs", "\"IMAGE\" 1 \"ok.gif\"\n", 1, "expected a resource keyword"},
+    {"name not defined", "STRINGTABLE {\n  1 \"Quorble ${VERSION}\"\n}\n", 2, "'VERSION' is not defined"},
+    {"bad name", "STRINGTABLE {\n  1 \"Quorble ${1.0}\"\n}\n", 2, "bad name '${1.0}'"},
+    {"empty name", "STRINGTABLE {\n  1 \"${}\"\n}\n", 2, "bad name '${}'"},
+    {"name not closed", "STRINGTABLE {\n  1 \"${VERSION\"\n  2 \"}\"\n}\n", 2, "'${' without its closing '}'"},
     {"bad utf-8", "STRINGTABLE {\n  1 \"\xC3\x28\"\n}\n", 2, "not valid UTF-8"},
     {"menu too deep",
      "MENU 1 {\nPOPUP \"1\" {\nPOPUP \"2\" {\nPOPUP \"3\" {\nPOPUP \"4\" {\nPOPUP \"5\" {\nPOPUP \"6\" {\nPOPUP \"7\" {\n"

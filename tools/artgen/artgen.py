@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Draws every picture and synthesises every sound cue of Quorble into res/ (run: /usr/bin/python3 artgen.py)."""
+"""Draws every picture and synthesises every sound cue of Quorble into res/, and the desktop's icons into
+desktop/icons/ (run: /usr/bin/python3 artgen.py)."""
 
 import argparse
 import os
@@ -15,6 +16,7 @@ import fileformats as ff  # noqa: E402
 import glyphs  # noqa: E402
 import screens  # noqa: E402
 import sounds  # noqa: E402
+import svgicon  # noqa: E402
 import uiart  # noqa: E402
 
 BLACK = (0, 0, 0)
@@ -83,6 +85,18 @@ def bitmaps(res):
     _write(os.path.join(res, "icons", "quorble.ico"), lambda p: ff.save_ico([uiart.icon(16), uiart.icon(32)], p))
 
 
+def desktop_icons(desktop):
+    """The icon for the desktop's menus and software centres, in the freedesktop icon theme layout: drawn
+    afresh at every size, and as vector art."""
+    theme = os.path.join(desktop, "icons", "hicolor")
+    for size in uiart.ICON_SIZES:
+        rgb, alpha = uiart.icon(size)
+        _write(os.path.join(theme, f"{size}x{size}", "apps", "quorble.png"),
+               lambda p, c=rgb, a=alpha: ff.save_png(c, a, uiart.ICON_EDGE, p))
+    _write(os.path.join(theme, "scalable", "apps", "quorble.svg"),
+           lambda p: ff.save_text(svgicon.icon_svg(), p))
+
+
 def cues(res):
     for _, fname, make in sounds.CUES:
         tr = make()
@@ -93,12 +107,15 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--res", default=os.path.normpath(os.path.join(HERE, "..", "..", "res")),
                     help="resource folder to write into (default: the repository's res/)")
-    ap.add_argument("--only", choices=("images", "bitmaps", "sounds"), help="make one group only")
+    ap.add_argument("--desktop", default=os.path.normpath(os.path.join(HERE, "..", "..", "desktop")),
+                    help="desktop files folder to write the icons into (default: the repository's desktop/)")
+    ap.add_argument("--only", choices=("images", "bitmaps", "sounds", "icons"), help="make one group only")
     args = ap.parse_args()
-    groups = {"images": images, "bitmaps": bitmaps, "sounds": cues}
-    for name, fn in groups.items():
+    groups = {"images": (images, args.res), "bitmaps": (bitmaps, args.res), "sounds": (cues, args.res),
+              "icons": (desktop_icons, args.desktop)}
+    for name, (fn, folder) in groups.items():
         if args.only in (None, name):
-            fn(args.res)
+            fn(folder)
 
 
 if __name__ == "__main__":

@@ -125,8 +125,9 @@ def _checks(u, v, z):
 
 
 def draw_bubble(cv, cx, cy, rx, ry, style, alpha=1.0, symbol=True, outline=1.0, gloss=(-0.38, -0.46, 0.34, 0.19),
-                glint=True):
-    """A glossy ball whose outer edge is the ellipse (cx, cy, rx, ry)."""
+                glint=True, symbol_edge=0.9):
+    """A glossy ball whose outer edge is the ellipse (cx, cy, rx, ry); symbol_edge is the width of the dark
+    edge round the symbol, in pixels."""
     st = STYLES[style] if isinstance(style, str) else style
     base = st["base"]
     rim = st.get("rim")
@@ -168,7 +169,7 @@ def draw_bubble(cv, cx, cy, rx, ry, style, alpha=1.0, symbol=True, outline=1.0, 
         oy = 0.10
         pts = [(cx + px * k * irx, cy + (py * k + oy) * iry) for px, py in SYMBOLS[name]()]
         m = cv.polygon(pts)
-        cv.paint(cv.grow(m, 0.9) * body, st["edge"], alpha * 0.95)
+        cv.paint(cv.grow(m, symbol_edge) * body, st["edge"], alpha * 0.95)
         cv.paint(m * body, st["sym"], alpha)
         if name == "leaf":
             vein = [(cx + px * k * irx, cy + (py * k + oy) * iry) for px, py in _leaf_vein()]

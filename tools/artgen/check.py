@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Checks the resource files that res/quorble.qrc names: format, size, depth, sound rates and lengths, and the
-menu-bar words. With --regen it also makes everything again in a scratch folder and compares the bytes."""
+menu-bar words; and the desktop icons in desktop/icons. With --regen it also makes everything again in a scratch
+folder and compares the bytes."""
 
 import argparse
 import filecmp
@@ -11,11 +12,14 @@ import subprocess
 import sys
 import tempfile
 import wave
+import xml.etree.ElementTree as ET
 
 from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RES = os.path.normpath(os.path.join(HERE, "..", "..", "res"))
+DESKTOP = os.path.normpath(os.path.join(HERE, "..", "..", "desktop"))
+DESKTOP_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
 
 # id: (format, width, height, bits per pixel or None)
 IMAGES = {
@@ -174,28 +178,57 @@ def check_all(res):
     return rep
 
 
-def check_regen(rep, res):
-    """Makes everything again in a scratch folder and compares it byte for byte with res/."""
+def check_desktop_icons(rep, desktop):
+    theme = os.path.join(desktop, "icons", "hicolor")
+    for size in DESKTOP_ICON_SIZES:
+        path = os.path.join(theme, f"{size}x{size}", "apps", "quorble.png")
+        rep.check(os.path.isfile(path), f"desktop icon {size}: {path} is missing")
+        if not os.path.isfile(path):
+            continue
+        with Image.open(path) as im:
+            rep.check(im.format == "PNG" and im.mode == "RGBA" and im.size == (size, size),
+                      f"desktop icon {size}: {im.format} {im.mode} {im.size}, expected PNG RGBA {size} x {size}")
+            alpha = im.getchannel("A")
+            rep.check(alpha.getextrema() == (0, 255), f"desktop icon {size}: not both clear and solid")
+    svg = os.path.join(theme, "scalable", "apps", "quorble.svg")
+    try:
+        root = ET.parse(svg).getroot()
+        rep.check(root.tag == "{http://www.w3.org/2000/svg}svg" and root.get("viewBox") == "0 0 32 32",
+                  "desktop icon svg: not an SVG document on a 32-unit grid")
+    except (OSError, ET.ParseError) as e:
+        rep.check(False, f"desktop icon svg: {e}")
+
+
+def _compare_tree(rep, made_root, kept_root):
+    for root, _, files in os.walk(made_root):
+        for name in files:
+            made = os.path.join(root, name)
+            rel = os.path.relpath(made, made_root)
+            kept = os.path.join(kept_root, rel)
+            rep.check(os.path.isfile(kept) and filecmp.cmp(made, kept, shallow=False),
+                      f"{rel}: the generator now makes different bytes")
+
+
+def check_regen(rep, res, desktop):
+    """Makes everything again in a scratch folder and compares it byte for byte with res/ and desktop/."""
     with tempfile.TemporaryDirectory() as tmp:
-        subprocess.run([sys.executable, os.path.join(HERE, "artgen.py"), "--res", tmp], check=True,
-                       stdout=subprocess.DEVNULL)
-        for root, _, files in os.walk(tmp):
-            for name in files:
-                made = os.path.join(root, name)
-                rel = os.path.relpath(made, tmp)
-                kept = os.path.join(res, rel)
-                rep.check(os.path.isfile(kept) and filecmp.cmp(made, kept, shallow=False),
-                          f"{rel}: the generator now makes different bytes")
+        made_res, made_desktop = os.path.join(tmp, "res"), os.path.join(tmp, "desktop")
+        subprocess.run([sys.executable, os.path.join(HERE, "artgen.py"), "--res", made_res,
+                        "--desktop", made_desktop], check=True, stdout=subprocess.DEVNULL)
+        _compare_tree(rep, made_res, res)
+        _compare_tree(rep, made_desktop, desktop)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--res", default=RES)
+    ap.add_argument("--desktop", default=DESKTOP)
     ap.add_argument("--regen", action="store_true", help="also regenerate and compare byte for byte")
     args = ap.parse_args()
     rep = check_all(args.res)
+    check_desktop_icons(rep, args.desktop)
     if args.regen:
-        check_regen(rep, args.res)
+        check_regen(rep, args.res, args.desktop)
     print(f"{rep.passed} passed, {rep.failed} failed")
     return 1 if rep.failed else 0
 

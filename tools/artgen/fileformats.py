@@ -1,4 +1,5 @@
-"""Writers for the files the game embeds: GIF, JPEG, Windows BMP, ICO and 8-bit PCM WAVE, all byte-for-byte repeatable."""
+"""Writers for the files the game embeds (GIF, JPEG, Windows BMP, ICO and 8-bit PCM WAVE) and the desktop's PNG
+and SVG icons, all byte-for-byte repeatable."""
 
 import io
 import struct
@@ -136,6 +137,22 @@ def save_ico(images, path):
         out.write(blob)
     with open(path, "wb") as f:
         f.write(out.getvalue())
+
+
+def save_png(arr, alpha, backdrop, path):
+    """arr drawn over `backdrop`, alpha 0..1 its coverage: written as RGBA with the backdrop taken out of the
+    edge pixels (straight alpha), so the icon's rim keeps its colour on any background."""
+    a = np.clip(alpha, 0.0, 1.0)[..., None]
+    bg = np.asarray(backdrop, np.float32)
+    colour = np.where(a > 0, (arr - (1.0 - a) * bg) / np.maximum(a, 1e-6), 0.0)
+    rgba = np.concatenate([_u8(colour), _u8(a * 255.0)], axis=2)
+    # no text chunks or times: the same picture always gives the same bytes
+    Image.fromarray(rgba, "RGBA").save(path, "PNG", optimize=False, compress_level=9)
+
+
+def save_text(text, path):
+    with open(path, "w", encoding="utf-8", newline="\n") as f:
+        f.write(text)
 
 
 def save_wav(samples, rate, path):

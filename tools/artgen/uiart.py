@@ -56,16 +56,29 @@ def board_piece():
     return out
 
 
+# The desktop's icon sizes; 16 and 32 also make up icon 108 of the program's resources.
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICON_EDGE = (16, 20, 52)  # the backdrop the icon is drawn on; its transparent part
+
+
+def icon_parts(size):
+    """(x, y, radius, style) of the icon's bubbles in pixels: one bubble below 32 pixels (companions would be
+    smudges), from 32 pixels up a big one with two small companions, laid out on a 32-pixel grid."""
+    if size < 32:
+        k = size / 16
+        return [(8 * k, 8 * k, 7.0 * k, "blue")]
+    k = size / 32
+    return [(24.0 * k, 7.5 * k, 6.8 * k, "green"), (7.5 * k, 24.0 * k, 6.8 * k, "red"),
+            (15.5 * k, 15.5 * k, 12.5 * k, "blue")]
+
+
 def icon(size):
-    """The program icon: a glossy bubble (with two small companions at 32 pixels). Returns (rgb, coverage)."""
-    edge = (16, 20, 52)
-    cv = Canvas(size, size, edge)
+    """The program icon drawn at size x size (never scaled from another size). Returns (rgb, coverage)."""
+    cv = Canvas(size, size, ICON_EDGE)
     cover = np.zeros_like(cv.x)
-    if size >= 32:
-        parts = [(24.0, 7.5, 6.8, "green"), (7.5, 24.0, 6.8, "red"), (15.5, 15.5, 12.5, "blue")]
-    else:
-        parts = [(8, 8, 7.0, "blue")]
-    for x, y, r, style in parts:
-        draw_bubble(cv, x, y, r, r, style, outline=1.0, symbol=size >= 32 and r > 10)
+    k = max(1.0, size / 32)  # outlines grow with the large sizes only, so 16 and 32 keep their one-pixel rims
+    for x, y, r, style in icon_parts(size):
+        # only the big bubble carries its symbol: the companions' would be cut by it
+        draw_bubble(cv, x, y, r, r, style, outline=k, symbol=size >= 32 and r / k > 10, symbol_edge=0.9 * k)
         cover = np.maximum(cover, cv.circle(x, y, r))
     return cv.down(), cv.down_mask(cover)

@@ -17,14 +17,29 @@ namespace {
 
 constexpr const char* Usage =
     "usage: quorble-rc SCRIPT [-o OUT.bin] [--cpp OUT.cpp --symbol NAME [--header OUT.h]] [--depfile OUT.d]\n"
-    "       quorble-rc --list FILE   (a script or a compiled file: one line TYPE ID SIZE SOURCE per resource)\n";
+    "                  [-D NAME=VALUE]...\n"
+    "       quorble-rc --list FILE [-D NAME=VALUE]...\n"
+    "                  (a script or a compiled file: one line TYPE ID SIZE SOURCE per resource)\n"
+    "  -D NAME=VALUE   a string's ${NAME} becomes VALUE\n";
 
 struct Options {
     std::string script;
     std::optional<fs::path> binary, cpp, header, depfile;
     std::string symbol;
     std::optional<std::string> list;
+    Defines defines;
 };
+
+bool addDefine(std::string_view text, Defines& defines, std::string& error) {
+    const std::size_t eq = text.find('=');
+    const std::string_view name = text.substr(0, eq);
+    if (eq == std::string_view::npos || !isDefineName(name)) {
+        error = "-D needs NAME=VALUE, not '" + std::string(text) + "'";
+        return false;
+    }
+    defines.insert_or_assign(std::string(name), std::string(text.substr(eq + 1)));
+    return true;
+}
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -52,6 +67,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         } else if (a == "--depfile") {
             if (!(v = value("--depfile"))) return false;
             o.depfile = *v;
+        } else if (a == "-D" || (a.size() > 2 && a.rfind("-D", 0) == 0)) {
+            if (a == "-D" && !(v = value("-D"))) return false;
+            if (!addDefine(a == "-D" ? *v : a.substr(2), o.defines, error)) return false;
         } else if (a == "--list") {
             if (!(v = value("--list"))) return false;
             o.list = *v;
@@ -83,7 +101,7 @@ void printEntry(std::ostream& out, std::uint16_t type, std::uint32_t id, std::si
     out << plat::resfmt::typeName(type) << ' ' << id << ' ' << size << ' ' << source << '\n';
 }
 
-int list(const std::string& file, std::ostream& out, std::ostream& err) {
+int list(const std::string& file, const Defines& defines, std::ostream& out, std::ostream& err) {
     std::ifstream in(file, std::ios::binary);
     std::error_code ec;
     if (!in || fs::is_directory(file, ec)) {
@@ -102,7 +120,7 @@ int list(const std::string& file, std::ostream& out, std::ostream& err) {
     }
     CompileResult result;
     std::string error;
-    if (!compileScript(file, result, error)) {
+    if (!compileScript(file, result, error, defines)) {
         err << error << '\n';
         return 1;
     }
@@ -113,7 +131,7 @@ int list(const std::string& file, std::ostream& out, std::ostream& err) {
 int compile(const Options& o, std::ostream& err) {
     CompileResult result;
     std::string error;
-    if (!compileScript(o.script, result, error)) {
+    if (!compileScript(o.script, result, error, o.defines)) {
         err << error << '\n';
         return 1;
     }
@@ -150,7 +168,7 @@ int runCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << "quorble-rc: " << error << '\n' << Usage;
         return 1;
     }
-    if (options.list) return list(*options.list, out, err);
+    if (options.list) return list(*options.list, options.defines, out, err);
     return compile(options, err);
 }
 

@@ -482,11 +482,11 @@ private:
 }  // namespace
 
 bool compileScriptText(std::string_view source, const std::string& scriptName, const fs::path& folder,
-                       CompileResult& out, std::string& error) {
+                       CompileResult& out, std::string& error, const Defines& defines) {
     std::vector<Token> tokens;
     int line = 0;
     std::string problem;
-    if (!tokenize(source, tokens, line, problem)) {
+    if (!tokenize(source, tokens, line, problem, defines)) {
         error = scriptName + ":" + std::to_string(line) + ": " + problem;
         return false;
     }
@@ -499,7 +499,7 @@ bool compileScriptText(std::string_view source, const std::string& scriptName, c
     return true;
 }
 
-bool compileScript(const fs::path& script, CompileResult& out, std::string& error) {
+bool compileScript(const fs::path& script, CompileResult& out, std::string& error, const Defines& defines) {
     std::ifstream in(script, std::ios::binary);
     std::error_code ec;
     if (!in || fs::is_directory(script, ec)) {
@@ -509,7 +509,7 @@ bool compileScript(const fs::path& script, CompileResult& out, std::string& erro
     const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     fs::path folder = script.parent_path();
     if (folder.empty()) folder = ".";
-    if (!compileScriptText(source, script.string(), folder, out, error)) return false;
+    if (!compileScriptText(source, script.string(), folder, out, error, defines)) return false;
     out.dependencies.insert(out.dependencies.begin(), fs::absolute(script, ec).lexically_normal());
     return true;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "script_lexer.h"
+
 namespace rc {
 
 struct CompiledResource {
@@ -21,12 +23,13 @@ struct CompileResult {
     std::vector<std::filesystem::path> dependencies;  // the script and every file it names, absolute
 };
 
-// `scriptName` is how messages name the script; files are looked up in `folder`. On failure `error`
-// reads "<script>:<line>: <what is wrong>".
+// `scriptName` is how messages name the script; files are looked up in `folder`; `${NAME}` in strings takes
+// its value from `defines`. On failure `error` reads "<script>:<line>: <what is wrong>".
 bool compileScriptText(std::string_view source, const std::string& scriptName, const std::filesystem::path& folder,
-                       CompileResult& out, std::string& error);
+                       CompileResult& out, std::string& error, const Defines& defines = {});
 // Reads the script and compiles it with its own folder as the base of its paths.
-bool compileScript(const std::filesystem::path& script, CompileResult& out, std::string& error);
+bool compileScript(const std::filesystem::path& script, CompileResult& out, std::string& error,
+                   const Defines& defines = {});
 
 // The compiled container of the resources.
 std::vector<std::uint8_t> containerBytes(const CompileResult& result);

@@ -1,4 +1,4 @@
-// The resource script's lexical rules: `#` comments, quoted strings with \" \\ \n, braces, words.
+// The resource script's lexical rules: `#` comments, quoted strings with \" \\ \n \$ and ${NAME}, braces, words.
 #include "script_lexer.h"
 
 #include "platform/data/text.h"
@@ -9,9 +9,20 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+
 }  // namespace
 
-bool tokenize(std::string_view source, std::vector<Token>& out, int& errorLine, std::string& error) {
+bool isDefineName(std::string_view name) {
+    if (name.empty() || !isNameStart(name.front())) return false;
+    for (const char c : name) {
+        if (!isNameStart(c) && !(c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+bool tokenize(std::string_view source, std::vector<Token>& out, int& errorLine, std::string& error,
+              const Defines& defines) {
     int line = 1;
     bool lineStart = true;
     const auto fail = [&](std::string message) {
@@ -46,9 +57,28 @@ bool tokenize(std::string_view source, std::vector<Token>& out, int& errorLine, 
                     ++i;
                     break;
                 }
+                if (s == '$' && i + 1 < source.size() && source[i + 1] == '{') {
+                    const std::size_t close = source.find('}', i + 2);
+                    const std::size_t end = source.find_first_of("\"\n", i + 2);
+                    if (close == std::string_view::npos || close > end) return fail("'${' without its closing '}'");
+                    const std::string_view name = source.substr(i + 2, close - i - 2);
+                    if (!isDefineName(name)) {
+                        std::string message = "bad name '${";
+                        return fail(message.append(name).append("}'"));
+                    }
+                    const auto found = defines.find(name);
+                    if (found == defines.end()) {
+                        std::string message = "'";
+                        return fail(message.append(name).append("' is not defined (give it with -D ").append(name).append(
+                            "=VALUE)"));
+                    }
+                    value += found->second;
+                    i = close + 1;
+                    continue;
+                }
                 if (s == '\\') {
                     const char e = i + 1 < source.size() ? source[i + 1] : '\0';
-                    if (e == '"' || e == '\\') {
+                    if (e == '"' || e == '\\' || e == '$') {
                         value.push_back(e);
                     } else if (e == 'n') {
                         value.push_back('\n');

@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorble_core_demo: %s\n", error.c_str());
         return 2;
     }
-    if (exitNow) return 0;
+    if (exitNow) {
+        if (options.info != InfoRequest::Version) std::fputs(deviceOptionsHelp(options.info == InfoRequest::HelpAll).c_str(), stdout);
+        return 0;
+    }
     return runDevice(options, demoMain);
 }

@@ -50,19 +50,39 @@ TEST(Options, AcceptedCommandLines) {
     EXPECT_EQ(zeroClock.options.startFileTime, 0u);
 }
 
-TEST(Options, HelpAndVersionPrintAndEnd) {
-    testing::internal::CaptureStdout();
-    const Parsed version = parse({"--headless", "--version", "--bogus"});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "quorble 1.0.0\n");
-    EXPECT_TRUE(version.ok);
-    EXPECT_TRUE(version.exitNow);
-    testing::internal::CaptureStdout();
-    const Parsed help = parse({"--help"});
-    const std::string text = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(help.ok);
-    EXPECT_TRUE(help.exitNow);
-    for (const char* option : {"--scale", "--fullscreen", "--root", "--headless", "--script", "--clock", "--fast"})
-        EXPECT_NE(text.find(option), std::string::npos) << option;
+TEST(Options, HelpAndVersionAreAskedForAndEnd) {
+    struct Case {
+        std::vector<std::string> args;
+        plat::InfoRequest info;
+    };
+    const Case cases[] = {
+        {{"-h"}, plat::InfoRequest::Help},
+        {{"--scale", "2", "--help"}, plat::InfoRequest::Help},
+        {{"--help-all"}, plat::InfoRequest::HelpAll},
+        {{"--headless", "--version", "--bogus"}, plat::InfoRequest::Version},  // ends before the bad option
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const Parsed p = parse(c.args);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.args[0];  // the program prints, not the parser
+        EXPECT_TRUE(p.ok) << c.args[0] << ": " << p.error;
+        EXPECT_TRUE(p.exitNow) << c.args[0];
+        EXPECT_EQ(p.options.info, c.info) << c.args[0];
+    }
+    EXPECT_EQ(parse({}).options.info, plat::InfoRequest::None);
+}
+
+TEST(Options, HelpShowsPlayersTheirOptionsAndTheTestingOnesOnlyInFull) {
+    const std::string player = plat::deviceOptionsHelp(false);
+    const std::string all = plat::deviceOptionsHelp(true);
+    for (const char* option : {"--scale", "--fullscreen", "--root", "-h, --help", "--help-all", "--version"}) {
+        EXPECT_NE(player.find(option), std::string::npos) << option;
+        EXPECT_NE(all.find(option), std::string::npos) << option;
+    }
+    for (const char* option : {"--headless", "--script", "--clock", "--fast"}) {
+        EXPECT_EQ(player.find(option), std::string::npos) << option;
+        EXPECT_NE(all.find(option), std::string::npos) << option;
+    }
 }
 
 TEST(Options, RefusedCommandLinesSayWhy) {
@@ -84,6 +104,8 @@ TEST(Options, RefusedCommandLinesSayWhy) {
         {{"--script"}, "--script needs a value"},
         {{"--fast"}, "--fast needs --headless"},
         {{"--headless=yes"}, "--headless takes no value"},
+        {{"--help-all=1"}, "--help-all takes no value"},
+        {{"-help"}, "unknown option '-help'"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
         {{"game.sav"}, "unknown option 'game.sav'"},
     };

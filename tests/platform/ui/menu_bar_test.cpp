@@ -370,6 +370,33 @@ TEST_F(MenuBarTest, ATallSubMenuScrollsSoThatTheStylusReachesEveryItem) {
     }
 }
 
+// A sub-menu too wide for the right of the Game menu opens over it, under the stylus that tapped "Language": the
+// lift of that tap chooses nothing, and a tap on the sub-menu then chooses as usual.
+TEST_F(MenuBarTest, TheLiftOfTheTapThatOpenedASubMenuOverItChoosesNothing) {
+    withBar([](Window*, Window* bar) {
+        auto* gameMenu = reinterpret_cast<Menu*>(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40001));
+        Menu* languages = subMenu(gameMenu, 4);
+        appendMenuItem(languages, 3001, u"A language with a long name (a region with a long name)");
+        appendMenuItem(languages, 3002, u"Deutsch");
+        const ui::MenuPlacement placed = ui::placeMenu(*languages, BarTop - ui::WorkArea.top);
+        Bitmap opened;
+        std::vector<std::uint32_t> afterOpening;
+        withGameMenu(bar, [&](const MenuGeometry& g) {
+            ASSERT_GT(g.game.right - 2 + placed.size.x, 240);  // no room on the right
+            const Point language = middle(g.gameItems[4]);
+            ui_test::tapAt(language.x, language.y);
+            opened = test::captureScreen();
+            afterOpening = ui_test::commandsReceived();
+            const std::int32_t top = BarTop - placed.size.y;
+            const Point deutsch = middle(placed.items[2].offset(0, top));
+            ui_test::tapAt(deutsch.x, deutsch.y);
+        });
+        EXPECT_TRUE(afterOpening.empty());
+        EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{3002});
+        EXPECT_EQ(ui_test::screenPixel(opened, placed.size.x - 3, BarTop - 3), rgb(255, 255, 255));
+    });
+}
+
 TEST_F(MenuBarTest, KeysWalkATallSubMenuToItsLastItem) {
     withBar([](Window*, Window* bar) {
         auto* gameMenu = reinterpret_cast<Menu*>(sendMessage(bar, MsgMenuBarGetSubMenu, 0, 40001));

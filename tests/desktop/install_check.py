@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Installs Quorble to a temporary prefix and checks what a desktop gets: the expected files, the icons at their
+sizes, the launcher entry and the AppStream file passing their validators, the manual page, and the installed
+program running headless from there, and again after the whole prefix has been moved elsewhere."""
+
+import argparse
+import gzip
+import json
+import shutil
+import struct
+import sys
+from pathlib import Path
+
+import checks
+from checks import fail, run
+
+checks.name = "install_check"
+
+APP_ID = "example.brellix.Quorble"
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+CLOCK = 133485408000000000  # 2024-01-01 00:00 UTC
+CLASSIC_BUTTON = (60, 26 + 230)
+
+
+def png_size(path):
+    data = path.read_bytes()[:24]
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        fail(f"{path} is not a PNG file")
+    return struct.unpack(">II", data[16:24])
+
+
+def expected_files(args):
+    files = ["bin/quorble", "bin/quorble-rc", f"share/applications/{APP_ID}.desktop",
+             f"share/metainfo/{APP_ID}.metainfo.xml", "share/man/man6/quorble.6.gz",
+             "share/icons/hicolor/scalable/apps/quorble.svg"]
+    files += [f"share/icons/hicolor/{s}x{s}/apps/quorble.png" for s in ICON_SIZES]
+    if args.expect_installer:
+        files.append("bin/quorble-install")
+    if args.expect_setup:
+        files.append(f"{args.libdir}/quorble/libquorble-setup.so")
+    return files
+
+
+def check_files(prefix, args):
+    for rel in expected_files(args):
+        if not (prefix / rel).is_file():
+            fail(f"{rel} was not installed")
+    for s in ICON_SIZES:
+        size = png_size(prefix / f"share/icons/hicolor/{s}x{s}/apps/quorble.png")
+        if size != (s, s):
+            fail(f"the {s} x {s} icon is {size[0]} x {size[1]}")
+    packs = sorted(p.name for p in (prefix / "share/quorble/packs").glob("mui.*.dll"))
+    if args.expect_packs and not packs:
+        fail("no language pack was installed in share/quorble/packs")
+    for program in ("bin/quorble", "bin/quorble-rc"):
+        data = (prefix / program).read_bytes()
+        for folder in (args.build, Path(__file__).resolve().parents[2]):
+            if str(folder).encode() in data:
+                fail(f"{program} names the build's folder {folder}: it would not work once installed elsewhere")
+    return packs
+
+
+def check_desktop_files(prefix, version):
+    entry = prefix / f"share/applications/{APP_ID}.desktop"
+    run(["desktop-file-validate", entry])
+    text = entry.read_text()
+    for line in ("Exec=quorble\n", "Icon=quorble\n", "Categories=Game;LogicGame;\n"):
+        if line not in text:
+            fail(f"the launcher entry lacks the line {line.strip()!r}")
+    metainfo = prefix / f"share/metainfo/{APP_ID}.metainfo.xml"
+    run(["appstreamcli", "validate", "--no-net", metainfo])
+    info = metainfo.read_text()
+    for part in (f'<release version="{version}"', "<content_rating", "<screenshot", "<description>",
+                 f"<launchable type=\"desktop-id\">{APP_ID}.desktop</launchable>"):
+        if part not in info:
+            fail(f"the metainfo lacks {part!r}")
+    manual = gzip.decompress((prefix / "share/man/man6/quorble.6.gz").read_bytes()).decode()
+    if not manual.startswith(".\\\"") or f'"Quorble {version}"' not in manual or "@" in manual:
+        fail("the manual page does not carry the version, or has a placeholder left")
+
+
+def play(prefix, out, name):
+    """Runs the installed program headless into a Classic game and returns its state dump."""
+    folder = out / name
+    folder.mkdir()
+    script = folder / "script.txt"
+    script.write_text(f"wait 1500\ntap {CLASSIC_BUTTON[0]} {CLASSIC_BUTTON[1]}\nwait 2500\ndump state.json\nquit\n")
+    run([prefix / "bin/quorble", "--headless", "--fast", "--clock", CLOCK, "--root", folder / "root",
+         "--script", script], cwd=folder)
+    dump = json.loads((folder / "state.json").read_text())
+    if len(dump.get("board", [])) != 100 or dump.get("state") is None:
+        fail(f"{name}: the dump does not show a game")
+    return dump
+
+
+def check_runs(prefix, out, version, packs):
+    said = run([prefix / "bin/quorble", "--version"])
+    if said != f"quorble {version}\n":
+        fail(f"--version says {said!r}, the build's version is {version}")
+    dump = play(prefix, out, "installed")
+    if "languages" in dump:
+        # the Language sub-menu offers English and every pack that came with the installed game
+        offered = {item["lcid"] for item in dump["languages"]}
+        shipped = {int(name.split(".")[1], 16) for name in packs}
+        if not {0} | shipped <= offered:
+            fail(f"the Language sub-menu offers locales {sorted(offered)}, the installed packs are {sorted(shipped)}")
+    return dump
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--cmake", required=True)
+    ap.add_argument("--build", required=True, type=Path)
+    ap.add_argument("--version", required=True)
+    ap.add_argument("--libdir", required=True)
+    ap.add_argument("--expect-installer", action="store_true")
+    ap.add_argument("--expect-setup", action="store_true")
+    ap.add_argument("--expect-packs", action="store_true")
+    ap.add_argument("--out", required=True, type=Path)
+    args = ap.parse_args()
+    shutil.rmtree(args.out, ignore_errors=True)
+    args.out.mkdir(parents=True)
+    prefix = args.out / "prefix"
+    run([args.cmake, "--install", args.build, "--prefix", prefix])
+    packs = check_files(prefix, args)
+    check_desktop_files(prefix, args.version)
+    first = check_runs(prefix, args.out, args.version, packs)
+
+    # The prefix moved as a whole still works: nothing in it points back to where it was installed.
+    moved = args.out / "elsewhere" / "usr"
+    moved.parent.mkdir()
+    prefix.rename(moved)
+    again = check_runs(moved, args.out / "elsewhere", args.version, packs)
+    if again["board"] != first["board"] or again.get("languages") != first.get("languages"):
+        fail("the moved install plays differently")
+    print(f"install_check: {len(expected_files(args))} files, {len(packs)} packs, validators pass, runs from "
+          f"{prefix} and {moved}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
