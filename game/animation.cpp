@@ -176,7 +176,7 @@ void Game::finishPop() {
     }
     board.removeMarked();
     scoreBar.addPoints(pendingPoints);
-    levelPoints += pendingPoints;
+    levelPoints = pointsSum(levelPoints, pendingPoints);
     const bool big = pendingPoints >= (extremeMode != 0 ? 300 : 100);
     playSound(big ? SoundBigPop : SoundPop);
 

@@ -101,12 +101,20 @@ std::int32_t fileHighScore(std::int32_t (&scores)[TableSize], char16_t (&names)[
 // The program's own module (resources), stored by the entry function before anything else runs.
 inline plat::Module* appInstance = nullptr;
 
+// A sum of points. No real game comes near 2^31, but a score must never wrap round to a negative one, so a sum
+// beyond the range stays at its end.
+constexpr std::int32_t pointsSum(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(sum);
+}
+
 // Points needed to finish `level` (1 for the first) in the given rule set.
 constexpr std::int32_t levelTargetFor(std::uint8_t extreme, std::int32_t level) {
     if (extreme != 0) {
-        return 300 * level + 500;
+        const std::int64_t target = 300 * std::int64_t{level} + 500;
+        return target > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(target);
     }
-    return 50 * level + 150 < 400 ? 50 * level + 150 : 400;
+    return level < 5 ? 50 * level + 150 : 400;
 }
 
 class Game {

@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/utf.h"
 #include "platform/window.h"
@@ -160,14 +163,29 @@ bool parseScript(std::string_view source, const std::string& name, Script& out, 
 }
 
 bool loadScript(const std::filesystem::path& path, Script& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script " + path.string();
+    // Only a regular file is a script: a folder or /dev/null would read as an empty one (and the run would wait
+    // out its 600 s), and a FIFO without a writer would block the start for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        error = "cannot read the script " + path.string() + (fd >= 0 ? ": not a regular file" : "");
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScript(text.str(), path.string(), out, error);
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            error = "cannot read the script " + path.string();
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return parseScript(text, path.string(), out, error);
 }
 
 }  // namespace plat::core

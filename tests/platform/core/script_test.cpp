@@ -1,6 +1,8 @@
 // The script driver: parsing, errors naming the line, running a script, and deterministic headless runs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "core_test_support.h"
@@ -219,9 +221,14 @@ TEST(HeadlessRun, AnErrorInTheScriptNamesItsLineAndFailsTheRun) {
     const auto failing = runDemo(folder.path(), "--script script.txt");
     EXPECT_EQ(failing.exitCode, 2);
     EXPECT_NE(failing.output.find("script.txt:2: cannot write the screenshot"), std::string::npos) << failing.output;
-    const auto missing = runDemo(folder.path(), "--script nowhere.txt");
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.output.find("nowhere.txt"), std::string::npos) << missing.output;
+    // Anything but a regular file is refused at once, not run as an empty script that then waits 600 s.
+    std::filesystem::create_directories(folder.path() / "a folder");
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0644), 0);
+    for (const char* name : {"nowhere.txt", "'a folder'", "/dev/null", "fifo"}) {
+        const auto unreadable = runDemo(folder.path(), std::string("--script ") + name);
+        EXPECT_EQ(unreadable.exitCode, 2) << name;
+        EXPECT_NE(unreadable.output.find("cannot read the script"), std::string::npos) << unreadable.output;
+    }
 }
 
 }  // namespace
