@@ -28,6 +28,8 @@ std::int32_t fileHighScore(std::int32_t (&scores)[TableSize], char16_t (&names)[
 }
 
 void Game::enterGameOver() {
+    cursorCol = -1;  // the redraw below leaves no brackets on the board under the picture
+    cursorRow = -1;
     redrawAllWithOverlay();
     plat::stopSound();
     playSound(SoundGameOver);

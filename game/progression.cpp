@@ -45,6 +45,8 @@ void Game::levelComplete() {
     board.fill(colourCount);
     stateTick = 1;
     state = StateLevelUp;
+    cursorCol = -1;  // the level screen covers the board; the next arrow key brings the cursor back
+    cursorRow = -1;
     totalPoints = pointsSum(totalPoints, levelPoints);
     levelPoints = 0;
     level += 1;

@@ -60,7 +60,7 @@ constexpr NamedKey NamedKeys[] = {
     {"return", KeyReturn, u'\r'}, {"escape", KeyEscape, 0x1B}, {"backspace", KeyBack, 0x08}, {"tab", KeyTab, u'\t'},
     {"space", KeySpace, u' '},    {"left", KeyLeft, 0},        {"right", KeyRight, 0},       {"up", KeyUp, 0},
     {"down", KeyDown, 0},         {"home", KeyHome, 0},        {"end", KeyEnd, 0},           {"delete", KeyDelete, 0},
-    {"f11", KeyF11, 0},
+    {"f1", KeyF1, 0},             {"f10", KeyF10, 0},          {"f11", KeyF11, 0},           {"alt", KeyAlt, 0},
 };
 
 }  // namespace
@@ -141,7 +141,7 @@ bool parseScript(std::string_view source, const std::string& name, Script& out, 
             c.kind = ScriptCommand::Kind::Press;
             if (w.size() != 2 || !parseKeyName(w[1], c.keyCode, c.keyChar, c.modifiers))
                 return fail("press needs one key name (Return, Escape, BackSpace, Tab, Space, Left, Right, Up, Down, "
-                            "Home, End, Delete, F11, a letter or a digit, with ctrl+, shift+ or alt+)");
+                            "Home, End, Delete, F1, F10, F11, Alt, a letter or a digit, with ctrl+, shift+ or alt+)");
         } else if (verb == "wait") {
             c.kind = ScriptCommand::Kind::Wait;
             if (w.size() != 2 || !number<std::uint32_t>(w[1], c.ms, 0, MaxWaitMs))

@@ -79,6 +79,8 @@ TEST(ScriptParsing, KeyNames) {
         {"Space", KeySpace, u' ', false, false, false},     {"Left", KeyLeft, 0, false, false, false},
         {"Right", KeyRight, 0, false, false, false},        {"Home", KeyHome, 0, false, false, false},
         {"End", KeyEnd, 0, false, false, false},            {"F11", KeyF11, 0, false, false, false},
+        {"F1", KeyF1, 0, false, false, false},              {"f10", KeyF10, 0, false, false, false},
+        {"Alt", KeyAlt, 0, false, false, false},            {"shift+Left", KeyLeft, 0, false, true, false},
         {"a", 'A', u'a', false, false, false},              {"shift+a", 'A', u'A', false, true, false},
         {"ctrl+q", 'Q', 0, true, false, false},             {"Ctrl+Shift+7", '7', 0, true, true, false},
         {"alt+x", 'X', 0, false, false, true},
