@@ -4,7 +4,7 @@
 For each pack the device root holds that pack alone, "Lang" names it, and a saved Classic game with one pair left
 is resumed. The script photographs the menu bar (rules button shown) and the open Game menu, opens About from the
 menu, the Classic rules from the rules button, pops the pair for the name dialog, and after the score table starts
-an Extreme game from the title for the Extreme rules. Each picture is cut to the dialog (or bar, or menu) and
+an Extreme game from the title for the Extreme rules. Each picture is cut to the dialog (or bar, or menu; a dialog's caption shows in the navigation bar) and
 compared pixel for pixel with tests/lang/golden/<LCID>-<name>.png. With --update the goldens are written instead,
 to be looked at before they are committed.
 """
@@ -25,8 +25,9 @@ GOLDEN = Path(__file__).parent / "golden"
 FRAME = (66, 65, 66)       # the one-pixel frame of a dialog window
 SEPARATOR_ROWS = (300, 312)  # rows where the menu bar's separator lines show between buttons
 BAR = (0, 294, 240, 320)
+NAVIGATION_BAR = (0, 0, 240, CLIENT_TOP)  # shows the caption of the dialog in front
 WORK_AREA = (0, CLIENT_TOP, 240, 294)
-MENU = (0, 180, 240, 320)  # the Game menu opens upwards from the bar
+MENU = (0, 204, 140, 320)  # the Game menu opens upwards from the bar, at its left end
 GAME_BUTTON = (20, 307)
 ABOUT_ITEM = (40, 243)
 DONE_BUTTON = (220, 13)    # the navigation bar's Done button, which closes the rules
@@ -150,6 +151,8 @@ def shots(quorble, out, pack, lcid):
         if box is None:
             fail(f"{lcid:04X}: no {name} dialog on the screen ({out / name}.png)")
         cut[name] = crop(image, box)
+    for name in ("about", "name", "rules-classic", "rules-extreme"):
+        cut[f"{name}-caption"] = crop(read_png(out / f"{name}.png"), NAVIGATION_BAR)
     return cut
 
 
