@@ -98,8 +98,9 @@ def check_runs(prefix, out, version, packs):
     if said != f"quorble {version}\n":
         fail(f"--version says {said!r}, the build's version is {version}")
     dump = play(prefix, out, "installed")
-    if "languages" in dump:
-        # the Language sub-menu offers English and every pack that came with the installed game
+    if packs is not None:
+        # the game installed itself into the fresh device on its first start: the Language sub-menu offers
+        # English and every pack that came with it
         offered = {item["lcid"] for item in dump["languages"]}
         shipped = {int(name.split(".")[1], 16) for name in packs}
         if not {0} | shipped <= offered:
@@ -124,13 +125,15 @@ def main():
     run([args.cmake, "--install", args.build, "--prefix", prefix])
     packs = check_files(prefix, args)
     check_desktop_files(prefix, args.version)
-    first = check_runs(prefix, args.out, args.version, packs)
+    # The packs reach the device through the installer's code, which the game runs on its first start.
+    offered = packs if args.expect_installer else None
+    first = check_runs(prefix, args.out, args.version, offered)
 
     # The prefix moved as a whole still works: nothing in it points back to where it was installed.
     moved = args.out / "elsewhere" / "usr"
     moved.parent.mkdir()
     prefix.rename(moved)
-    again = check_runs(moved, args.out / "elsewhere", args.version, packs)
+    again = check_runs(moved, args.out / "elsewhere", args.version, offered)
     if again["board"] != first["board"] or again.get("languages") != first.get("languages"):
         fail("the moved install plays differently")
     print(f"install_check: {len(expected_files(args))} files, {len(packs)} packs, validators pass, runs from "
