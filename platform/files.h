@@ -12,6 +12,11 @@ namespace plat {
 // The host folder that the device's "\" stands for. Set once at start-up.
 void setDeviceRoot(const std::filesystem::path& root);
 const std::filesystem::path& deviceRoot();
+// The root a program takes when it is given none: $QUORBLE_ROOT, else $XDG_DATA_HOME/quorble, else
+// ~/.local/share/quorble; empty when none is set. A library loaded into a program (the setup library) carries its
+// own copy of these services and finds the program's device this way, so a program given another root names it
+// in $QUORBLE_ROOT before it loads one.
+std::filesystem::path defaultDeviceRoot();
 // The host path of a device path; nothing when it would leave the device root ("..", links) or is malformed.
 std::optional<std::filesystem::path> hostPath(std::u16string_view devicePath);
 

@@ -19,5 +19,7 @@ bool regQueryString(RegKey* key, std::u16string_view name, std::u16string& out, 
 bool regSetDword(RegKey* key, std::u16string_view name, std::uint32_t value);
 bool regSetString(RegKey* key, std::u16string_view name, std::u16string_view value);
 bool regDeleteValue(RegKey* key, std::u16string_view name);
+// Deletes a key with its values and every key below it; false when it is missing or is the root key.
+bool regDeleteKey(std::u16string_view path);
 
 }  // namespace plat

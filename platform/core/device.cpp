@@ -22,14 +22,9 @@ namespace {
 std::mutex g_dumperMutex;
 std::function<std::string()> g_dumper;
 
-// --root, else $QUORBLE_ROOT, else $XDG_DATA_HOME/quorble, else ~/.local/share/quorble.
+// --root, else the root any program of the device takes without one.
 std::filesystem::path chooseRoot(const std::filesystem::path& given) {
-    if (!given.empty()) return given;
-    if (const char* root = std::getenv("QUORBLE_ROOT"); root && *root) return root;
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return std::filesystem::path(data) / "quorble";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "quorble";
-    return {};
+    return given.empty() ? defaultDeviceRoot() : given;
 }
 
 }  // namespace
@@ -58,6 +53,8 @@ int runDevice(const DeviceOptions& options, const std::function<int()>& program)
     }
     root = std::filesystem::absolute(root, ec).lexically_normal();
     setDeviceRoot(root);
+    // Libraries the program loads (the setup library) find the same device; set before any thread starts.
+    ::setenv("QUORBLE_ROOT", root.c_str(), 1);
 
     core::Script script;
     std::string error;

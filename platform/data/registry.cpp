@@ -201,4 +201,22 @@ bool regDeleteValue(RegKey* key, std::u16string_view name) {
     return changeKey(key, [&](reg::Key& k) { return k.values.erase(text::folded(name)) != 0; });
 }
 
+bool regDeleteKey(std::u16string_view path) {
+    const auto normal = reg::normalKeyPath(path);
+    if (!normal || normal->empty()) return false;
+    const std::u16string folded = text::folded(*normal);
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    ensureLoaded(s);
+    if (s.store.count(folded) == 0) return false;
+    reg::Store copy = s.store;
+    const std::u16string below = folded + u'\\';
+    std::erase_if(copy, [&](const auto& entry) {
+        return entry.first == folded || entry.first.compare(0, below.size(), below) == 0;
+    });
+    if (!persist(copy)) return false;
+    s.store = std::move(copy);
+    return true;
+}
+
 }  // namespace plat
