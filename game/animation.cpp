@@ -104,6 +104,8 @@ std::int32_t Game::tick() {
         if (state == StateRepaint) {
             scoreBar.draw(dc);
         }
+        // Whatever this tick drew may have covered the keyboard cursor's cell.
+        drawKeyCursor(dc);
         plat::releaseDc(hwndGame, dc);
     }
 
@@ -176,7 +178,7 @@ void Game::finishPop() {
     }
     board.removeMarked();
     scoreBar.addPoints(pendingPoints);
-    levelPoints += pendingPoints;
+    levelPoints = pointsSum(levelPoints, pendingPoints);
     const bool big = pendingPoints >= (extremeMode != 0 ? 300 : 100);
     playSound(big ? SoundBigPop : SoundPop);
 
@@ -231,6 +233,9 @@ void Game::hintBlinkStep() {
     animAt(hintCol, hintRow).frame = frame > 0 ? frame : 0;
     plat::Dc* dc = plat::getWindowDc(hwndGame);
     drawCell(dc, hintCol, hintRow);
+    if (hintCol == cursorCol && hintRow == cursorRow) {
+        drawKeyCursor(dc);
+    }
     plat::releaseDc(hwndGame, dc);
 }
 

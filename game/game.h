@@ -79,6 +79,10 @@ constexpr std::int32_t SoundSwapBack = 165;
 constexpr std::uint32_t CommandSound = 40006;  // the sound button
 constexpr std::uint32_t CommandRules = 40010;  // the rules button, hidden outside a game
 
+// The title screen's buttons in client pixels, and the keyboard's idea of them.
+constexpr plat::Rect ClassicButton{8, 202, 120, 268};
+constexpr plat::Rect ExtremeButton{122, 202, 234, 268};
+
 // Picture of the level being started: 143, 144, 145, 143, ...
 constexpr std::uint32_t ImageLevelBase = 143;
 
@@ -101,12 +105,20 @@ std::int32_t fileHighScore(std::int32_t (&scores)[TableSize], char16_t (&names)[
 // The program's own module (resources), stored by the entry function before anything else runs.
 inline plat::Module* appInstance = nullptr;
 
+// A sum of points. No real game comes near 2^31, but a score must never wrap round to a negative one, so a sum
+// beyond the range stays at its end.
+constexpr std::int32_t pointsSum(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t{a} + b;
+    return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(sum);
+}
+
 // Points needed to finish `level` (1 for the first) in the given rule set.
 constexpr std::int32_t levelTargetFor(std::uint8_t extreme, std::int32_t level) {
     if (extreme != 0) {
-        return 300 * level + 500;
+        const std::int64_t target = 300 * std::int64_t{level} + 500;
+        return target > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(target);
     }
-    return 50 * level + 150 < 400 ? 50 * level + 150 : 400;
+    return level < 5 ? 50 * level + 150 : 400;
 }
 
 class Game {
@@ -163,6 +175,12 @@ public:
     Random random;                 // the game's one generator; the board draws from it
     std::mutex gameLock;           // see the top of this file
     std::int32_t tickPause = 10;   // the loop's pause length, kept from tick to tick
+    // The keyboard cursor: the cell the action key taps, -1 while hidden. It shows from the first arrow key
+    // until a stylus tap or the board goes away (title, level screen, game over), and comes back where it was.
+    std::int32_t cursorCol = -1;
+    std::int32_t cursorRow = -1;
+    std::int32_t cursorLastCol = 0;
+    std::int32_t cursorLastRow = 0;
 
     // ---- Progression (game/progression.cpp) ------------------------------------------------------
     void newGame();
@@ -185,13 +203,27 @@ public:
     plat::LResult onStylusDown(plat::LParam position);
     plat::LResult onStylusMove(plat::LParam position);
     plat::LResult onStylusUp(plat::LParam position);
+    // A key press as the handheld's direction pad and action button; false when the game has no use for it.
+    bool onKeyDown(std::uint32_t key, bool shift);
     plat::LResult onPaint();
     void onTimer(std::uintptr_t id);
     void commandNewGame();
     // Called with the lock held.
     void extremeTap(std::int32_t col, std::int32_t row);
     void titleButtons(std::int32_t x, std::int32_t y, bool pressed);
+    void showTitleButtons();  // both title buttons as leftButtonDown and rightButtonDown say
     void toggleTitleAndScores();
+    // The press of a tap and the move of a drag, after what only the stylus does; the press lets the lock go
+    // while it waits for the board.
+    plat::LResult stylusPress(std::unique_lock<std::mutex>& lock, plat::Point p);
+    void stylusDrag(plat::Point p);
+    // The keyboard cursor (game/keyboard.cpp), lock held.
+    bool keyCursorShown() const {
+        constexpr std::int32_t boardStates = StateIdle | StatePopping | StateSettling | StateHint | StateRepaint;
+        return cursorCol >= 0 && (state & boardStates) != 0;
+    }
+    void moveKeyCursor(std::int32_t col, std::int32_t row);
+    void hideKeyCursor();
 
     // ---- Game over (game/game_over.cpp) --------------------------------------------------------
     void enterGameOver();   // animation thread, lock held
@@ -233,6 +265,7 @@ public:
     void settleDone();
     void markAllCellsDirty();
     void drawSelectionFrame(plat::Dc* dc);
+    void drawKeyCursor(plat::Dc* dc);  // the keyboard cursor's brackets, when it is shown
     void animateSwap(std::int32_t result, std::int32_t c1, std::int32_t r1, std::int32_t c2, std::int32_t r2);
     void levelStartWipe();
     void redrawAllWithOverlay();

@@ -8,6 +8,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "store/data_files.h"
 
 std::int32_t fileHighScore(std::int32_t (&scores)[TableSize], char16_t (&names)[TableSize][NameLength],
                            std::int32_t score, const char16_t (&name)[NameLength]) {
@@ -27,6 +28,8 @@ std::int32_t fileHighScore(std::int32_t (&scores)[TableSize], char16_t (&names)[
 }
 
 void Game::enterGameOver() {
+    cursorCol = -1;  // the redraw below leaves no brackets on the board under the picture
+    cursorRow = -1;
     redrawAllWithOverlay();
     plat::stopSound();
     playSound(SoundGameOver);
@@ -59,12 +62,14 @@ void Game::recordScore() {
 
     {
         std::lock_guard lock(gameLock);
-        totalPoints += levelPoints;
+        totalPoints = pointsSum(totalPoints, levelPoints);
         if (extremeMode != 0) {
             fileHighScore(extremeScores, extremeNames, totalPoints, name);
         } else {
             fileHighScore(classicScores, classicNames, totalPoints, name);
         }
+        // Kept at once: waiting for the shutdown's save would lose the entry to a crash or a kill meanwhile.
+        writeScoreFile(*this);
         stateTick = 0;
         plat::setTimer(hwndGame, ScreenCycleTimer, ScreenCycleTimerMs);
     }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr plat::Rect ClassicButton{8, 202, 120, 268};
-constexpr plat::Rect ExtremeButton{122, 202, 234, 268};
 constexpr std::int32_t BoardBottom = 240;
 constexpr std::uint32_t IdlePollMs = 50;
 constexpr std::int32_t IdlePollLimit = 101;
@@ -33,6 +31,11 @@ void startPop(Game& game, std::int32_t n) {
 plat::LResult Game::onStylusDown(plat::LParam position) {
     const plat::Point p = plat::unpackPoint(position);
     std::unique_lock lock(gameLock);
+    hideKeyCursor();
+    return stylusPress(lock, p);
+}
+
+plat::LResult Game::stylusPress(std::unique_lock<std::mutex>& lock, plat::Point p) {
     if (state == StateTitle) {
         titleButtons(p.x, p.y, true);
         return 0;
@@ -106,20 +109,24 @@ void Game::extremeTap(std::int32_t col, std::int32_t row) {
 plat::LResult Game::onStylusMove(plat::LParam position) {
     const plat::Point p = plat::unpackPoint(position);
     std::lock_guard lock(gameLock);
+    stylusDrag(p);
+    return 0;
+}
+
+void Game::stylusDrag(plat::Point p) {
     if (extremeMode == 0 || state != StateIdle || p.y >= BoardBottom) {
-        return 0;
+        return;
     }
     const std::int32_t col = p.x / CellSize;
     const std::int32_t row = p.y / CellSize;
     if (selCol < 0 || (col == selCol && row == selRow)) {
-        return 0;
+        return;
     }
     // The swap clears the selection, so one drag makes at most one swap.
     const std::int32_t result = board.trySwap(col, row, selCol, selRow);
     if (result != 0) {
         animateSwap(result, col, row, selCol, selRow);
     }
-    return 0;
 }
 
 plat::LResult Game::onStylusUp(plat::LParam position) {
@@ -138,20 +145,7 @@ void Game::titleButtons(std::int32_t x, std::int32_t y, bool pressed) {
     const bool inExtreme = ExtremeButton.contains({x, y});
     leftButtonDown = inClassic && pressed ? 1 : 0;
     rightButtonDown = inExtreme && pressed ? 1 : 0;
-
-    plat::Dc* dc = plat::getWindowDc(hwndGame);
-    plat::Dc* memory = plat::createMemoryDc(dc);
-    // The unpressed look is the title picture's own pixels at the button's place.
-    const auto showButton = [&](const plat::Rect& area, bool down, plat::Bitmap* downPicture) {
-        plat::selectBitmap(memory, down ? downPicture : hbmTitle);
-        plat::bitBlt(dc, area.left, area.top, area.width(), area.height(), memory, down ? 0 : area.left,
-                     down ? 0 : area.top);
-    };
-    showButton(ClassicButton, leftButtonDown != 0, hbmTitleLeftDown);
-    showButton(ExtremeButton, rightButtonDown != 0, hbmTitleRightDown);
-    plat::selectBitmap(memory, nullptr);
-    plat::deleteDc(memory);
-    plat::releaseDc(hwndGame, dc);
+    showTitleButtons();
 
     if (pressed) {
         return;
@@ -165,10 +159,28 @@ void Game::titleButtons(std::int32_t x, std::int32_t y, bool pressed) {
     }
 }
 
+void Game::showTitleButtons() {
+    plat::Dc* dc = plat::getWindowDc(hwndGame);
+    plat::Dc* memory = plat::createMemoryDc(dc);
+    // The unpressed look is the title picture's own pixels at the button's place.
+    const auto showButton = [&](const plat::Rect& area, bool down, plat::Bitmap* downPicture) {
+        plat::selectBitmap(memory, down ? downPicture : hbmTitle);
+        plat::bitBlt(dc, area.left, area.top, area.width(), area.height(), memory, down ? 0 : area.left,
+                     down ? 0 : area.top);
+    };
+    showButton(ClassicButton, leftButtonDown != 0, hbmTitleLeftDown);
+    showButton(ExtremeButton, rightButtonDown != 0, hbmTitleRightDown);
+    plat::selectBitmap(memory, nullptr);
+    plat::deleteDc(memory);
+    plat::releaseDc(hwndGame, dc);
+}
+
 void Game::commandNewGame() {
     std::lock_guard lock(gameLock);
     plat::setTimer(hwndGame, ScreenCycleTimer, ScreenCycleTimerMs);
     state = StateTitle;
+    cursorCol = -1;  // the title covers the board, brackets and all
+    cursorRow = -1;
     leftButtonDown = 0;
     stateTick = 0;
     rightButtonDown = 0;

@@ -6,8 +6,8 @@
 void ScoreBar::setTarget(std::int32_t n) { target = n; }
 void ScoreBar::setBarPoints(std::int32_t n) { barPoints = n; }
 void ScoreBar::addPoints(std::int32_t n) {
-    barPoints += n;
-    shownTotal += n;
+    barPoints = pointsSum(barPoints, n);
+    shownTotal = pointsSum(shownTotal, n);
 }
 void ScoreBar::setShownTotal(std::int32_t n) { shownTotal = n; }
 
@@ -45,7 +45,9 @@ void Game::levelComplete() {
     board.fill(colourCount);
     stateTick = 1;
     state = StateLevelUp;
-    totalPoints += levelPoints;
+    cursorCol = -1;  // the level screen covers the board; the next arrow key brings the cursor back
+    cursorRow = -1;
+    totalPoints = pointsSum(totalPoints, levelPoints);
     levelPoints = 0;
     level += 1;
     levelTarget = levelTargetFor(extremeMode, level);
@@ -61,7 +63,7 @@ void Game::resumeGame() {
     levelTarget = levelTargetFor(extremeMode, level);
     scoreBar.setTarget(levelTarget);
     scoreBar.setBarPoints(levelPoints);
-    scoreBar.setShownTotal(totalPoints + levelPoints);
+    scoreBar.setShownTotal(pointsSum(totalPoints, levelPoints));
     stateTick = 0;
     hideRulesButton(false);
     state = StateIdle;
@@ -71,4 +73,9 @@ void Game::resumeGame() {
     plat::Dc* dc = plat::getWindowDc(hwndGame);
     scoreBar.draw(dc);
     plat::releaseDc(hwndGame, dc);
+    // Only a pop runs the end-of-game test, and a board without a move gets no pop: a game saved that way
+    // would sit idle for ever.
+    if (state == StateIdle && board.noMovesLeft()) {
+        enterGameOver();
+    }
 }

@@ -112,6 +112,8 @@ std::string Game::dumpState() {
     out << "  \"extremeMode\": " << int(extremeMode) << ",\n";
     out << "  \"selCol\": " << selCol << ",\n";
     out << "  \"selRow\": " << selRow << ",\n";
+    out << "  \"cursorCol\": " << cursorCol << ",\n";
+    out << "  \"cursorRow\": " << cursorRow << ",\n";
     out << "  \"hintCol\": " << hintCol << ",\n";
     out << "  \"hintRow\": " << hintRow << ",\n";
     out << "  \"popupCount\": " << popupCount << ",\n";

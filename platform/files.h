@@ -21,11 +21,14 @@ std::filesystem::path defaultDeviceRoot();
 std::optional<std::filesystem::path> hostPath(std::u16string_view devicePath);
 
 struct File;
-File* openExisting(std::u16string_view devicePath);  // for reading; null when missing or in use
-File* createAlways(std::u16string_view devicePath);  // for writing, replacing any old file; null on failure
+// For reading; null when missing, in use or not a regular file (a FIFO or a device is never waited on).
+File* openExisting(std::u16string_view devicePath);
+File* createAlways(std::u16string_view devicePath);  // for writing a whole new file; null on failure
 bool readFile(File* file, void* buffer, std::uint32_t size, std::uint32_t& read);
 bool writeFile(File* file, const void* data, std::uint32_t size, std::uint32_t& written);
-void closeFile(File* file);
+// A file opened for writing replaces the old one only here, and only when every write went through: false
+// when the old file was kept (a failed write, a full disk, a read-only folder).
+bool closeFile(File* file);
 bool deleteFile(std::u16string_view devicePath);
 
 struct FindData {

@@ -64,7 +64,8 @@ bool getMenuItemInfo(const Menu* menu, std::int32_t position, MenuItemInfo& out)
 // and picture bitmap `bitmapId` from `module`. The new bar comes back in `menuBar`. The bitmap is cut into 16 x 16
 // pictures, all of them whatever `imageCount` says; the colour of its top-left pixel is transparent. A tap on a
 // button, or the choice of a menu item, posts MsgCommand (wParam the command) to the parent; a press of 500 ms
-// shows the button's tooltip instead. False for a bad definition or a drop-down whose pop-up the menu lacks.
+// shows the button's tooltip instead. The menu key (F10, or Alt alone) pressed in the parent or a window inside
+// it opens the first drop-down button's menu, for the arrows, Return and Escape. False for a bad definition or a drop-down whose pop-up the menu lacks.
 struct MenuBarRequest {
     std::uint32_t size = 32;
     Window* parent = nullptr;

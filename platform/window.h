@@ -18,6 +18,11 @@ using LParam = std::intptr_t;
 using LResult = std::intptr_t;
 using WindowProc = LResult (*)(Window* window, std::uint32_t message, WParam wParam, LParam lParam);
 
+// wParam of MsgSysCommand for the menu key. The key's target gets it right after the key message (F10 down, or
+// the release of an Alt pressed with no other key or stylus press meanwhile); defWindowProc opens the first
+// drop-down menu of the menu bar that belongs to the window.
+constexpr std::uint32_t SysCommandKeyMenu = 0xF100;
+
 // Message numbers, as the game and its resources know them.
 enum : std::uint32_t {
     MsgCreate = 1,
@@ -36,6 +41,7 @@ enum : std::uint32_t {
     MsgChar = 258,
     MsgInitDialog = 272,
     MsgCommand = 273,
+    MsgSysCommand = 274,             // wParam SysCommandKeyMenu: the menu key, F10 or Alt alone
     MsgTimer = 275,
     MsgCtlColorDlg = 310,
     MsgCtlColorStatic = 312,
@@ -45,6 +51,7 @@ enum : std::uint32_t {
     MsgLButtonUp = 514,
     MsgUser = 1024,
     MsgMenuBarHideButton = 1028,     // wParam command, lParam 1 hide / 0 show
+    MsgMenuBarIsButtonHidden = 1036, // wParam command; returns 1 when the button is hidden
     MsgMenuBarSetButtonInfo = 1088,  // wParam command, lParam points to a MenuBarButtonInfo
     MsgMenuBarGetSubMenu = 1425,     // wParam 0, lParam command of the button; returns its Menu*
 };
@@ -67,6 +74,7 @@ enum : std::uint32_t {
     KeyReturn = 0x0D,
     KeyShift = 0x10,
     KeyControl = 0x11,
+    KeyAlt = 0x12,
     KeyEscape = 0x1B,
     KeySpace = 0x20,
     KeyEnd = 0x23,
@@ -76,6 +84,8 @@ enum : std::uint32_t {
     KeyRight = 0x27,
     KeyDown = 0x28,
     KeyDelete = 0x2E,
+    KeyF1 = 0x70,
+    KeyF10 = 0x79,
     KeyF11 = 0x7A,
     // letters and digits are their upper-case character codes
 };
@@ -145,6 +155,9 @@ bool getMessage(Message& out);
 // Key presses (MsgKeyDown) of printable keys also post a MsgChar. Returns true when it posted one.
 // (lParam of key messages: bits 0-15 the repeat count, bits 16-31 the character the press types, 0 for none.)
 bool translateMessage(const Message& message);
+// Whether the key was down as of the last key message the calling thread fetched (so a handler of a key press
+// sees the modifier keys as they were when that key went down, however far the keyboard has got since).
+bool keyHeld(std::uint32_t code);
 LResult dispatchMessage(const Message& message);
 bool postMessage(Window* window, std::uint32_t message, WParam wParam, LParam lParam);
 // Handled by the thread that owns the window; a sender on another thread waits, serving its own sent messages.

@@ -26,5 +26,8 @@ plat::LResult gameWindowProc(plat::Window* window, std::uint32_t message, plat::
 
 // The game window's command table (the low 16 bits of a command message's first parameter).
 void runCommand(Game& game, std::uint32_t command);
+// The keys that stand for commands: F1 for the rules button while it is shown, Ctrl+N for New Game. False for
+// any other key.
+bool runCommandKey(Game& game, std::uint32_t key, bool ctrl);
 // The rules of the rule set being played, in a full-screen dialog.
 void showRules(Game& game);

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr std::uint32_t CommandOk = 1;
+constexpr std::uint32_t CommandCancel = 2;  // Escape in a dialog
 constexpr std::uint32_t CommandExit = 8;
 constexpr std::uint32_t CommandNewGame = 40004;
 constexpr std::uint32_t CommandAbout = 40011;
@@ -43,6 +44,12 @@ struct RulesDialog {
         }
     }
 };
+
+// The Done or Ok button, and Escape, which does the same for these two dialogs.
+bool closesDialog(plat::WParam wParam) {
+    const auto command = static_cast<std::uint32_t>(wParam & 0xFFFF);
+    return command == CommandOk || command == CommandCancel;
+}
 
 void addEmptyMenuBar(plat::Window* dialog) {
     plat::MenuBarRequest request;
@@ -80,7 +87,7 @@ plat::LResult rulesDialogProc(plat::Window* dialog, std::uint32_t message, plat:
         return 1;
     }
     case plat::MsgCommand:
-        if ((wParam & 0xFFFF) == CommandOk) {
+        if (closesDialog(wParam)) {
             plat::endDialog(dialog, 0);
         }
         return 0;
@@ -102,7 +109,7 @@ plat::LResult aboutDialogProc(plat::Window* dialog, std::uint32_t message, plat:
         addEmptyMenuBar(dialog);
         return 1;
     case plat::MsgCommand:
-        if ((wParam & 0xFFFF) == CommandOk) {
+        if (closesDialog(wParam)) {
             plat::endDialog(dialog, 0);
         }
         return 0;
@@ -142,4 +149,24 @@ void runCommand(Game& game, std::uint32_t command) {
     } else if (command == CommandAbout) {
         showDialog(AboutDialogId, game.hwndGame, aboutDialogProc, 0);
     }
+}
+
+bool runCommandKey(Game& game, std::uint32_t key, bool ctrl) {
+    if (ctrl && key == 'N') {
+        runCommand(game, CommandNewGame);
+        return true;
+    }
+    if (ctrl || key != plat::KeyF1) {
+        return false;
+    }
+    plat::Window* menuBar = nullptr;
+    {
+        std::lock_guard lock(game.gameLock);
+        menuBar = game.hwndMenuBar;
+    }
+    // F1 stands for the rules button, so it does nothing while the button is hidden (outside a game).
+    if (menuBar != nullptr && plat::sendMessage(menuBar, plat::MsgMenuBarIsButtonHidden, CommandRules, 0) == 0) {
+        runCommand(game, CommandRules);
+    }
+    return true;
 }

@@ -27,6 +27,21 @@ plat::LResult createGameWindow(plat::Window* window, plat::LParam lParam) {
     return 0;
 }
 
+// The message loop dispatches no key press that types a character: Return and Space arrive as their characters,
+// whose codes are those of their keys. Keys with Alt held are the menu's; anything the game has no use for goes
+// on as usual.
+plat::LResult keyMessage(Game& game, plat::Window* window, std::uint32_t message, plat::WParam wParam,
+                         plat::LParam lParam) {
+    const auto key = static_cast<std::uint32_t>(wParam);
+    const bool ctrl = plat::keyHeld(plat::KeyControl);
+    const bool pad = message == plat::MsgKeyDown || key == plat::KeyReturn || key == plat::KeySpace;
+    if (pad && !plat::keyHeld(plat::KeyAlt) &&
+        (runCommandKey(game, key, ctrl) || (!ctrl && game.onKeyDown(key, plat::keyHeld(plat::KeyShift))))) {
+        return 0;
+    }
+    return plat::defWindowProc(window, message, wParam, lParam);
+}
+
 }  // namespace
 
 plat::LResult ownerWindowProc(plat::Window* window, std::uint32_t message, plat::WParam wParam, plat::LParam lParam) {
@@ -85,6 +100,9 @@ plat::LResult gameWindowProc(plat::Window* window, std::uint32_t message, plat::
         return game->onStylusDown(lParam);
     case plat::MsgLButtonUp:
         return game->onStylusUp(lParam);
+    case plat::MsgKeyDown:
+    case plat::MsgChar:
+        return keyMessage(*game, window, message, wParam, lParam);
     case LoadMessage: {
         std::lock_guard lock(game->gameLock);
         game->loadAll();

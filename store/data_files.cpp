@@ -15,6 +15,8 @@ namespace {
 constexpr std::u16string_view ScoreFileName = u"scores.dat";
 constexpr std::u16string_view SaveFileName = u"save.dat";
 constexpr std::int32_t MaxSavedLevel = 1000000;  // far beyond any real game; keeps the targets in range
+// Far beyond any real game too, and two of them still add up within 32 bits.
+constexpr std::int32_t MaxSavedPoints = 1000000000;
 
 // Closes the file on every path out.
 struct FileCloser {
@@ -179,14 +181,19 @@ bool readSavedGame(Game& game) {
     if (level < 1 || level > MaxSavedLevel) {
         return false;
     }
+    const std::int32_t totalPoints = getInt(&bytes[0]);
+    const std::int32_t levelPoints = getInt(&bytes[4]);
+    if (totalPoints < 0 || totalPoints > MaxSavedPoints || levelPoints < 0 || levelPoints > MaxSavedPoints) {
+        return false;
+    }
     for (std::size_t i = 16; i < SaveFileSize; ++i) {
         const auto value = static_cast<std::int8_t>(bytes[i]);
         if (value < CellEmpty || value > CellBomb) {
             return false;
         }
     }
-    game.totalPoints = getInt(&bytes[0]);
-    game.levelPoints = getInt(&bytes[4]);
+    game.totalPoints = totalPoints;
+    game.levelPoints = levelPoints;
     game.extremeMode = getInt(&bytes[8]) != 0 ? 1 : 0;
     game.level = level;
     for (std::int32_t col = 0; col < Board::Cols; ++col) {

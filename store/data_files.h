@@ -20,7 +20,8 @@ bool readScoreFile(Game& game);
 // Writes "scores.dat" from the tables and the sound switch (1 or 0).
 void writeScoreFile(const Game& game);
 // Reads and deletes "save.dat": points, rule set, level and the cells. False when it does not open or does
-// not hold a playable game (too short, a level below 1 or absurdly high, a cell value outside -1..6).
+// not hold a playable game (too short, a level below 1 or absurdly high, points below 0 or so high that their
+// sum could overflow, a cell value outside -1..6).
 bool readSavedGame(Game& game);
 // Writes "save.dat" from the points, rule set, level and the board's cells.
 void writeSavedGame(const Game& game);

@@ -43,6 +43,10 @@ KeyInfo keyInfo(SDL_Keycode key) {
     case SDLK_RSHIFT: return {KeyShift, 0, false};
     case SDLK_LCTRL:
     case SDLK_RCTRL: return {KeyControl, 0, false};
+    case SDLK_LALT:
+    case SDLK_RALT: return {KeyAlt, 0, false};
+    case SDLK_F1: return {KeyF1, 0, false};
+    case SDLK_F10: return {KeyF10, 0, false};
     default: break;
     }
     if (key >= SDLK_a && key <= SDLK_z) return {std::uint32_t('A' + (key - SDLK_a)), 0, true};
@@ -204,6 +208,8 @@ void DesktopWindow::handle(const SDL_Event& e) {
         const KeyInfo info = keyInfo(e.key.keysym.sym);
         if (info.code == 0) return;  // its text, if any, arrives as text input
         const KeyModifiers mods = modifiersOf(e.key.keysym.mod);
+        // SDL lets go of the held keys when the window loses the keyboard (Alt+Tab): that Alt is no menu key.
+        if (!down && info.code == KeyAlt && SDL_GetKeyboardFocus() != window_) cancelKeyMenu();
         std::u16string text;
         if (down && info.textFollows) {
             // SDL queues the key's text right behind the key itself: the press carries its character.

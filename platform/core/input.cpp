@@ -56,6 +56,7 @@ void injectStylus(StylusAction action, Point p) {
     switch (action) {
     case StylusAction::Down: {
         if (k->stylusDown) return;
+        k->altAlone = false;  // a press while Alt is down: Alt was a modifier
         k->stylusDown = true;
         k->capture = nullptr;
         if (p.y < NavBarHeight && !(k->alive(k->navStrokeTarget) && acceptsInput(k->navStrokeTarget))) {
@@ -91,6 +92,14 @@ void injectKey(std::uint32_t code, bool down, char16_t typed, KeyModifiers mods)
     std::optional<std::uint16_t> command;
     if (down && code != 0 && (mods.ctrl || mods.alt)) command = acceleratorCommand(code, mods);
     Lock lock(k->mutex);
+    // Alt alone is the menu key: any other key pressed while it is down (an accelerator too) makes it a modifier.
+    bool menuKey = down && code == KeyF10;
+    if (code == KeyAlt) {
+        menuKey = !down && k->altAlone;
+        k->altAlone = down;
+    } else if (down) {
+        k->altAlone = false;
+    }
     if (command) {
         if (Window* w = programWindow(*k)) k->post(w, MsgCommand, 0x10000 | WParam(*command), 0);
         return;
@@ -99,14 +108,24 @@ void injectKey(std::uint32_t code, bool down, char16_t typed, KeyModifiers mods)
     if (!target || !acceptsInput(target)) return;
     const auto lParam = LParam(std::intptr_t((std::uint32_t(typed) << 16) | 1u));
     k->post(target, down ? MsgKeyDown : MsgKeyUp, code, lParam);
+    if (menuKey) k->post(target, MsgSysCommand, SysCommandKeyMenu, 0);
+}
+
+void cancelKeyMenu() {
+    Kernel* k = kernel();
+    if (!k) return;
+    Lock lock(k->mutex);
+    k->altAlone = false;
 }
 
 void strokeKey(std::uint32_t code, char16_t typed, KeyModifiers mods) {
     if (mods.ctrl) injectKey(KeyControl, true, 0, mods);
+    if (mods.alt) injectKey(KeyAlt, true, 0, mods);
     if (mods.shift) injectKey(KeyShift, true, 0, mods);
     injectKey(code, true, typed, mods);
     injectKey(code, false, 0, mods);
     if (mods.shift) injectKey(KeyShift, false, 0, mods);
+    if (mods.alt) injectKey(KeyAlt, false, 0, mods);
     if (mods.ctrl) injectKey(KeyControl, false, 0, mods);
 }
 

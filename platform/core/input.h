@@ -21,8 +21,12 @@ struct KeyModifiers {
     bool alt = false;
 };
 // A key press or release for the focused window; `typed` is the character a press types (0 for none).
-// A press that matches the program's accelerator table becomes a MsgCommand instead.
+// A press that matches the program's accelerator table becomes a MsgCommand instead. F10 and Alt pressed and
+// released alone are the menu key: MsgSysCommand (SysCommandKeyMenu) follows the key message.
 void injectKey(std::uint32_t code, bool down, char16_t typed, KeyModifiers modifiers);
+// Alt went up without the program seeing the rest of the chord (the desktop window lost the keyboard focus):
+// its release is not the menu key.
+void cancelKeyMenu();
 // A whole key stroke as typed on a keyboard: modifier keys down, the key down and up, modifier keys up.
 void strokeKey(std::uint32_t code, char16_t typed, KeyModifiers modifiers);
 // Types text key by key (letters and digits with their key codes, every character as MsgChar).

@@ -50,6 +50,14 @@ int connectTo(const std::string& path) {
         errno = error;
         return -1;
     }
+    // Only a copy run by this same user is believed.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
     setTimeouts(fd);
     return fd;
 }
@@ -95,16 +103,32 @@ std::uint64_t fnv1a(const std::string& s) {
 
 }  // namespace
 
+bool isPrivateFolder(const std::string& folder, bool create) {
+    if (folder.empty() || folder.front() != '/') return false;
+    if (create) mkdir(folder.c_str(), 0700);
+    struct stat st{};
+    // lstat: a link, even to a good folder, could be turned elsewhere by whoever owns it.
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::string instanceSocketPath(const std::filesystem::path& root) {
-    const std::string direct = (root / ".quorble-instance.sock").string();
-    if (direct.size() < sizeof(sockaddr_un::sun_path)) return direct;
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(root, ec);
+    if (ec || canonical.empty()) return {};
+    char name[48];
+    std::snprintf(name, sizeof name, "/quorble-%016llx.sock", static_cast<unsigned long long>(fnv1a(canonical.string())));
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && *runtime ? runtime : "/tmp";
-    char name[80];
-    std::snprintf(name, sizeof name, "/quorble-%u-%016llx.sock", unsigned(getuid()),
-                  static_cast<unsigned long long>(fnv1a(root.string())));
-    const std::string derived = folder + name;
-    return derived.size() < sizeof(sockaddr_un::sun_path) ? derived : std::string();
+    const std::string ownFolder = "/tmp/quorble-" + std::to_string(getuid());
+    const std::string candidates[2] = {runtime != nullptr ? runtime : "", ownFolder};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string path = candidates[i] + name;
+        // Only the folder of our own is made: the runtime folder belongs to the session.
+        if (path.size() < sizeof(sockaddr_un::sun_path) && isPrivateFolder(candidates[i], i == 1)) return path;
+    }
+    std::fprintf(stderr, "quorble: %s is not a folder only this user can write; other copies are not looked for\n",
+                 ownFolder.c_str());
+    return {};
 }
 
 bool askOtherCopy(const std::string& socketPath, InstanceRequest request, std::u16string_view className,

@@ -15,8 +15,13 @@ class Kernel;
 
 enum class InstanceRequest { Find, Raise };
 
-// The socket of a device root: "<root>/.quorble-instance.sock", or, when that is too long for a socket
-// address, a name derived from the root in $XDG_RUNTIME_DIR (else /tmp). Empty when neither fits.
+// Whether `folder` is a real folder (not a link) of this user that no one else may write to; `create` makes
+// it (0700) first when it is missing.
+bool isPrivateFolder(const std::string& folder, bool create);
+
+// The socket of a device root: named from the root's canonical path (so every spelling of one root finds the
+// same copy) in a folder only this user can write: $XDG_RUNTIME_DIR, else /tmp/quorble-<uid>. Empty when
+// neither is private or the name is too long for a socket address.
 std::string instanceSocketPath(const std::filesystem::path& root);
 
 // Asks the copy serving on the socket; false when none answers or it has no such top-level window.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <bitset>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -59,6 +60,8 @@ struct DeviceThread {
     std::deque<SentMessage*> sent;
     bool quitPosted = false;
     int quitCode = 0;
+
+    std::bitset<256> keysHeld;   // as of the last key message it fetched (keyHeld)
 
     bool drew = false;           // drew on a window since its last 0-ms pause
     std::uint64_t drawFrame = 0;  // frames presented when it drew
@@ -131,6 +134,7 @@ public:
     Window* capture = nullptr;
     bool stylusDown = false;
     bool navPressed = false;
+    bool altAlone = false;  // Alt is down and nothing else was pressed since: its release is the menu key
     Window* navDoneTarget = nullptr;
     Window* navStrokeTarget = nullptr;  // takes strokes begun on the navigation bar while a menu is open
     Window* acceleratorTarget = nullptr;

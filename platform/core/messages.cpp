@@ -1,7 +1,9 @@
 // Message queues: posting, sending across threads, fetching with paint last, translation, timers.
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/kernel.h"
+#include "platform/core/key_menu.h"
 #include "platform/core/window_ops.h"
 #include "platform/window.h"
 
@@ -24,6 +26,8 @@ void serveOneSent(Lock& lock, Kernel& k, DeviceThread* me) {
     k.sentDone.notify_all();
     k.kick();
 }
+
+std::atomic<KeyMenuHandler> keyMenuHandler{nullptr};
 
 void timerRetrieved(Kernel& k, Window* w, WParam id) {
     for (WindowTimer& t : k.timers) {
@@ -72,6 +76,8 @@ bool getMessage(Message& out) {
             out = me->posted.front();
             me->posted.pop_front();
             if (out.message == MsgTimer) core::timerRetrieved(*k, out.window, out.wParam);
+            if ((out.message == MsgKeyDown || out.message == MsgKeyUp) && out.wParam < me->keysHeld.size())
+                me->keysHeld[out.wParam] = out.message == MsgKeyDown;
             return true;
         }
         if (me->quitPosted) {
@@ -87,6 +93,14 @@ bool getMessage(Message& out) {
                 [k, me] { return !me->sent.empty() || !me->posted.empty() || me->quitPosted || core::paintCandidate(*k, me); },
                 std::nullopt);
     }
+}
+
+bool keyHeld(std::uint32_t code) {
+    Kernel* k = core::kernel();
+    DeviceThread* me = core::self();
+    if (!k || !me || me->kernel != k || code >= me->keysHeld.size()) return false;
+    Lock lock(k->mutex);
+    return me->keysHeld[code];
 }
 
 bool translateMessage(const Message& message) {
@@ -173,8 +187,12 @@ void postQuitMessage(int exitCode) {
     me->quitCode = exitCode;
 }
 
-LResult defWindowProc(Window* window, std::uint32_t message, WParam, LParam) {
-    if (message == MsgClose) {
+void setKeyMenuHandler(KeyMenuHandler handler) { core::keyMenuHandler = handler; }
+
+LResult defWindowProc(Window* window, std::uint32_t message, WParam wParam, LParam) {
+    if (message == MsgSysCommand && wParam == SysCommandKeyMenu) {
+        if (KeyMenuHandler handler = core::keyMenuHandler.load()) handler(window);
+    } else if (message == MsgClose) {
         destroyWindow(window);
     } else if (message == MsgPaint) {
         Kernel* k = core::kernel();

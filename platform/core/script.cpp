@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/utf.h"
 #include "platform/window.h"
@@ -57,7 +60,7 @@ constexpr NamedKey NamedKeys[] = {
     {"return", KeyReturn, u'\r'}, {"escape", KeyEscape, 0x1B}, {"backspace", KeyBack, 0x08}, {"tab", KeyTab, u'\t'},
     {"space", KeySpace, u' '},    {"left", KeyLeft, 0},        {"right", KeyRight, 0},       {"up", KeyUp, 0},
     {"down", KeyDown, 0},         {"home", KeyHome, 0},        {"end", KeyEnd, 0},           {"delete", KeyDelete, 0},
-    {"f11", KeyF11, 0},
+    {"f1", KeyF1, 0},             {"f10", KeyF10, 0},          {"f11", KeyF11, 0},           {"alt", KeyAlt, 0},
 };
 
 }  // namespace
@@ -138,7 +141,7 @@ bool parseScript(std::string_view source, const std::string& name, Script& out, 
             c.kind = ScriptCommand::Kind::Press;
             if (w.size() != 2 || !parseKeyName(w[1], c.keyCode, c.keyChar, c.modifiers))
                 return fail("press needs one key name (Return, Escape, BackSpace, Tab, Space, Left, Right, Up, Down, "
-                            "Home, End, Delete, F11, a letter or a digit, with ctrl+, shift+ or alt+)");
+                            "Home, End, Delete, F1, F10, F11, Alt, a letter or a digit, with ctrl+, shift+ or alt+)");
         } else if (verb == "wait") {
             c.kind = ScriptCommand::Kind::Wait;
             if (w.size() != 2 || !number<std::uint32_t>(w[1], c.ms, 0, MaxWaitMs))
@@ -160,14 +163,29 @@ bool parseScript(std::string_view source, const std::string& name, Script& out, 
 }
 
 bool loadScript(const std::filesystem::path& path, Script& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the script " + path.string();
+    // Only a regular file is a script: a folder or /dev/null would read as an empty one (and the run would wait
+    // out its 600 s), and a FIFO without a writer would block the start for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        error = "cannot read the script " + path.string() + (fd >= 0 ? ": not a regular file" : "");
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScript(text.str(), path.string(), out, error);
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            error = "cannot read the script " + path.string();
+            return false;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return parseScript(text, path.string(), out, error);
 }
 
 }  // namespace plat::core

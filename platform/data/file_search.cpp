@@ -1,13 +1,15 @@
 // File search: the names in one device folder that match a pattern with `*` and `?`, in sorted order.
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/data/device_root.h"
 #include "platform/data/text.h"
 #include "platform/files.h"
-
-namespace fs = std::filesystem;
 
 namespace plat {
 
@@ -21,16 +23,23 @@ FindHandle* findFirstFile(std::u16string_view pattern, FindData& out) {
     const std::u16string_view folder = split == std::u16string_view::npos ? std::u16string_view() : pattern.substr(0, split);
     const std::u16string_view namePattern = split == std::u16string_view::npos ? pattern : pattern.substr(split + 1);
     if (namePattern.empty()) return nullptr;
-    const auto host = hostPath(folder);
-    if (!host) return nullptr;
+    const int fd = openDeviceFolder(folder);
+    if (fd < 0) return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
 
     auto handle = std::make_unique<FindHandle>();
-    std::error_code ec;
-    for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec)) {
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
         // Names the device could not spell (not UTF-8) are left out rather than mangled.
-        const auto name = text::utf8ToUtf16(it->path().filename().string());
+        const auto name = text::utf8ToUtf16(entryName);
         if (name && text::wildcardMatch(namePattern, *name)) handle->names.push_back(*name);
     }
+    ::closedir(dir);
     if (handle->names.empty()) return nullptr;
     std::sort(handle->names.begin(), handle->names.end());
     out.name = handle->names[handle->next++];

@@ -1,4 +1,4 @@
-// Device paths inside the device root, and files opened without sharing.
+// Device paths inside the device root, files opened without sharing, and writes that replace a file whole.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -8,40 +8,32 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/data/atomic_replace.h"
 #include "platform/data/device_root.h"
 #include "platform/data/text.h"
+#include "platform/data/unique_fd.h"
 
 namespace fs = std::filesystem;
 
 namespace plat {
 
-// Owns one host file descriptor.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    UniqueFd& operator=(UniqueFd&&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 struct File {
     UniqueFd fd;
     bool writable = false;
     std::pair<dev_t, ino_t> identity;
+    std::string key;            // the host path it was opened by, with links resolved
+    std::string shown;          // the device path, for messages
+    Replacement replacement;    // writing: the temporary that becomes the file at close
+    bool failed = false;        // writing: a write went wrong, so the old file is kept
 };
 
 namespace {
@@ -61,11 +53,26 @@ RootState& rootState() {
 
 std::atomic<std::uint64_t> rootGeneration{0};
 
-// Files open in this process, by device and inode, so that a second open fails like on the handheld.
+// Files open in this process, by device and inode, and files being replaced, by host path, so that a second
+// open fails like on the handheld.
 std::mutex openMutex;
 std::set<std::pair<dev_t, ino_t>>& openFiles() {
     static std::set<std::pair<dev_t, ino_t>> files;
     return files;
+}
+std::set<std::string>& filesBeingReplaced() {
+    static std::set<std::string> paths;
+    return paths;
+}
+
+// What reportFileProblem has said on this device root.
+struct ProblemsTold {
+    std::mutex mutex;
+    std::set<std::string> texts;
+};
+ProblemsTold& problemsTold() {
+    static ProblemsTold told;
+    return told;
 }
 
 bool isForbiddenUnit(char16_t c) {
@@ -126,9 +133,14 @@ bool isInside(const fs::path& root, const fs::path& p) {
 }
 
 struct Resolved {
-    fs::path lexical;    // under the root as it was set
-    fs::path canonical;  // with every link resolved; what gets opened
+    fs::path lexical;                // under the root as it was set
+    fs::path canonical;              // with every link resolved
+    std::vector<std::string> parts;  // the canonical path below the canonical root: what is walked
 };
+
+std::string shownPath(std::u16string_view devicePath) {
+    return text::utf16ToUtf8(devicePath).value_or("(a device path)");
+}
 
 std::optional<Resolved> resolve(std::u16string_view devicePath) {
     const RootState& state = rootState();
@@ -144,35 +156,72 @@ std::optional<Resolved> resolve(std::u16string_view devicePath) {
     }
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(current, ec);
-    if (ec || !isInside(state.canonical, canonical)) return std::nullopt;
+    if (ec) return std::nullopt;
+    if (!isInside(state.canonical, canonical)) {
+        reportFileProblem(shownPath(devicePath) + " leads outside the device folder; it is not used");
+        return std::nullopt;
+    }
     // What weakly_canonical could not resolve is either missing or a dangling link; a dangling link could
     // still lead out of the root once its target appears, so it is refused.
+    Resolved resolved{current, canonical, {}};
     fs::path walk;
     auto it = canonical.begin();
     for (auto r = state.canonical.begin(); r != state.canonical.end(); ++r, ++it) walk /= *it;
     for (; it != canonical.end(); ++it) {
         walk /= *it;
         if (fs::is_symlink(fs::symlink_status(walk, ec))) return std::nullopt;
+        resolved.parts.push_back(it->string());
     }
-    return Resolved{current, canonical};
+    return resolved;
 }
 
-bool statFile(const fs::path& p, struct stat& st) { return ::stat(p.c_str(), &st) == 0; }
+// Opens the folder `depth` parts down (the one that holds the last part, for a file), walking down from the root one part at a time without following
+// any link: a folder swapped for a link after `resolve` looked at it makes the walk fail instead of leaving
+// the root.
+UniqueFd openFolderOf(const Resolved& resolved, std::size_t depth) {
+    UniqueFd folder(::open(rootState().canonical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t i = 0; folder.valid() && i < depth; ++i) {
+        folder.reset(::openat(folder.get(), resolved.parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return folder;
+}
 
-// Called with openMutex held.
-std::unique_ptr<File> registerOpen(int rawFd, bool writable) {
-    UniqueFd fd(rawFd);
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    const auto identity = std::make_pair(st.st_dev, st.st_ino);
-    if (openFiles().count(identity) != 0) return nullptr;
-    openFiles().insert(identity);
-    return std::unique_ptr<File>(new File{std::move(fd), writable, identity});
+UniqueFd openParentFolder(const Resolved& resolved) {
+    return resolved.parts.empty() ? UniqueFd() : openFolderOf(resolved, resolved.parts.size() - 1);
+}
+
+void reportNotRegular(std::u16string_view devicePath) {
+    reportFileProblem(shownPath(devicePath) + " is not a regular file; it is taken as missing");
+}
+
+// Opens an existing regular file for reading. Never blocks: a FIFO or a device in its place is refused
+// after a non-blocking open instead of waiting for a writer. Called with openMutex held.
+UniqueFd openRegularForReading(std::u16string_view devicePath, const Resolved& resolved, struct stat& st) {
+    if (resolved.parts.empty()) return UniqueFd();
+    UniqueFd folder = openParentFolder(resolved);
+    if (!folder.valid()) return UniqueFd();
+    UniqueFd fd(::openat(folder.get(), resolved.parts.back().c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENXIO || errno == EISDIR) reportNotRegular(devicePath);
+        return UniqueFd();
+    }
+    if (::fstat(fd.get(), &st) != 0) return UniqueFd();
+    if (!S_ISREG(st.st_mode)) {
+        reportNotRegular(devicePath);
+        return UniqueFd();
+    }
+    return fd;
 }
 
 }  // namespace
 
 std::uint64_t deviceRootGeneration() { return rootGeneration.load(); }
+
+void reportFileProblem(const std::string& text) {
+    std::lock_guard lock(problemsTold().mutex);
+    if (problemsTold().texts.insert(text).second) std::fprintf(stderr, "quorble: %s\n", text.c_str());
+}
 
 void setDeviceRoot(const fs::path& root) {
     RootState& state = rootState();
@@ -184,6 +233,8 @@ void setDeviceRoot(const fs::path& root) {
     state.canonical = absolute.empty() ? fs::path() : fs::weakly_canonical(absolute, ec);
     if (ec) state.root.clear(), state.canonical.clear();
     ++rootGeneration;
+    std::lock_guard lock(problemsTold().mutex);
+    problemsTold().texts.clear();
 }
 
 const fs::path& deviceRoot() { return rootState().root; }
@@ -198,23 +249,48 @@ File* openExisting(std::u16string_view devicePath) {
     const auto resolved = resolve(devicePath);
     if (!resolved) return nullptr;
     std::lock_guard lock(openMutex);
-    return registerOpen(::open(resolved->canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), false).release();
+    if (filesBeingReplaced().count(resolved->canonical.string()) != 0) return nullptr;
+    struct stat st {};
+    UniqueFd fd = openRegularForReading(devicePath, *resolved, st);
+    if (!fd.valid()) return nullptr;
+    const auto identity = std::make_pair(st.st_dev, st.st_ino);
+    if (!openFiles().insert(identity).second) return nullptr;
+    return new File{std::move(fd), false, identity, {}, {}, {}, false};
 }
 
 File* createAlways(std::u16string_view devicePath) {
     const auto resolved = resolve(devicePath);
-    if (!resolved) return nullptr;
+    if (!resolved || resolved->parts.empty()) return nullptr;
     std::lock_guard lock(openMutex);
-    // Refuse before truncating: emptying a file that someone is reading would lose it.
+    std::string key = resolved->canonical.string();
+    if (filesBeingReplaced().count(key) != 0) return nullptr;
+    UniqueFd folder = openParentFolder(*resolved);
+    if (!folder.valid()) return nullptr;
+    const std::string& name = resolved->parts.back();
+    // The old file is left alone until the new one is complete; one that someone is reading stays theirs.
     struct stat st {};
-    if (statFile(resolved->canonical, st)) {
-        if (!S_ISREG(st.st_mode) || openFiles().count({st.st_dev, st.st_ino}) != 0) return nullptr;
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return nullptr;
+        if (!S_ISREG(st.st_mode)) {
+            reportNotRegular(devicePath);
+            return nullptr;
+        }
+        if (openFiles().count({st.st_dev, st.st_ino}) != 0) return nullptr;
     }
-    auto file = registerOpen(::open(resolved->canonical.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644), true);
-    if (file && ::ftruncate(file->fd.get(), 0) != 0) {
-        openFiles().erase(file->identity);
+    auto file = std::make_unique<File>();
+    if (!beginReplacement(std::move(folder), name, file->replacement)) {
+        reportFileProblem("cannot save " + shownPath(devicePath) + ": " + std::strerror(errno) +
+                          "; the old file is kept");
         return nullptr;
     }
+    struct stat tst {};
+    ::fstat(file->replacement.file.get(), &tst);
+    file->identity = {tst.st_dev, tst.st_ino};
+    file->writable = true;
+    file->key = key;
+    file->shown = shownPath(devicePath);
+    openFiles().insert(file->identity);
+    filesBeingReplaced().insert(std::move(key));
     return file.release();
 }
 
@@ -237,31 +313,101 @@ bool writeFile(File* file, const void* data, std::uint32_t size, std::uint32_t& 
     if (file == nullptr || !file->writable || (data == nullptr && size > 0)) return false;
     const auto* in = static_cast<const std::uint8_t*>(data);
     while (written < size) {
-        const ssize_t n = ::write(file->fd.get(), in + written, size - written);
+        const ssize_t n = ::write(file->replacement.file.get(), in + written, size - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            // Once a write is lost the file can only be incomplete: closing keeps the old one.
+            if (!file->failed) {
+                file->failed = true;
+                reportFileProblem("cannot save " + file->shown + ": " + std::strerror(n < 0 ? errno : ENOSPC) +
+                                  "; the old file is kept");
+            }
+            return false;
+        }
         written += static_cast<std::uint32_t>(n);
     }
     return true;
 }
 
-void closeFile(File* file) {
-    if (file == nullptr) return;
+bool closeFile(File* file) {
+    if (file == nullptr) return false;
+    bool kept = true;
+    if (file->writable) {
+        if (file->failed) {
+            abandonReplacement(file->replacement);
+            kept = false;
+        } else if (!commitReplacement(file->replacement)) {
+            reportFileProblem("cannot save " + file->shown + ": " + std::strerror(errno) + "; the old file is kept");
+            kept = false;
+        }
+    }
     {
         std::lock_guard lock(openMutex);
         openFiles().erase(file->identity);
+        if (file->writable) filesBeingReplaced().erase(file->key);
     }
     delete file;
+    return kept;
 }
 
 bool deleteFile(std::u16string_view devicePath) {
     const auto resolved = resolve(devicePath);
-    if (!resolved) return false;
+    if (!resolved || resolved->parts.empty()) return false;
     std::lock_guard lock(openMutex);
+    if (filesBeingReplaced().count(resolved->canonical.string()) != 0) return false;
+    UniqueFd folder = openParentFolder(*resolved);
+    if (!folder.valid()) return false;
+    const char* name = resolved->parts.back().c_str();
     struct stat st {};
-    if (!statFile(resolved->canonical, st) || !S_ISREG(st.st_mode)) return false;
+    if (::fstatat(folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
     if (openFiles().count({st.st_dev, st.st_ino}) != 0) return false;
-    return ::unlink(resolved->canonical.c_str()) == 0;
+    if (::unlinkat(folder.get(), name, 0) != 0) return false;
+    ::fsync(folder.get());
+    return true;
+}
+
+bool readDeviceFile(std::u16string_view devicePath, std::uintmax_t maxBytes, std::vector<std::uint8_t>& out) {
+    const auto resolved = resolve(devicePath);
+    if (!resolved) return false;
+    UniqueFd fd;
+    struct stat st {};
+    {
+        std::lock_guard lock(openMutex);
+        if (filesBeingReplaced().count(resolved->canonical.string()) != 0) return false;
+        fd = openRegularForReading(devicePath, *resolved, st);
+    }
+    if (!fd.valid() || st.st_size < 0 || std::uintmax_t(st.st_size) > maxBytes) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);  // a file cut short meanwhile gives what it still holds
+    out = std::move(bytes);
+    return true;
+}
+
+int openDeviceFolder(std::u16string_view devicePath) {
+    const auto resolved = resolve(devicePath);
+    return resolved ? openFolderOf(*resolved, resolved->parts.size()).release() : -1;
+}
+
+bool makeDeviceFolder(std::u16string_view devicePath) {
+    const auto resolved = resolve(devicePath);
+    if (!resolved || resolved->parts.empty()) return false;
+    UniqueFd parent = openParentFolder(*resolved);
+    if (!parent.valid()) return false;
+    const char* name = resolved->parts.back().c_str();
+    if (::mkdirat(parent.get(), name, 0755) == 0) {
+        ::fsync(parent.get());
+        return true;
+    }
+    struct stat st {};
+    return errno == EEXIST && ::fstatat(parent.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace plat

@@ -13,6 +13,15 @@ namespace {
 
 constexpr std::int32_t MaxNameUnits = 64;  // what the handheld's locale service hands out at most
 
+// Languages written to more than one national standard, whose spelling differs from country to country: their
+// name always says which one, even for the country the language implies ("Português (Brasil)").
+bool namesEveryRegion(const char* base) {
+    char language[ULOC_LANG_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_getLanguage(base, language, sizeof language, &status);
+    return U_SUCCESS(status) && std::strcmp(language, "pt") == 0;
+}
+
 }  // namespace
 
 bool nativeLanguageName(std::uint32_t lcid, std::u16string& out) {
@@ -22,13 +31,13 @@ bool nativeLanguageName(std::uint32_t lcid, std::u16string& out) {
     const std::int32_t length = uloc_getLocaleForLCID(lcid, locale, sizeof locale, &status);
     if (U_FAILURE(status) || length <= 0 || length >= std::int32_t(sizeof locale)) return false;
     // The language alone, with the region (or script) only where it is not the one the language implies:
-    // "Deutsch" for German in Germany, "Português (Portugal)" for Portugal. Sort orders and the like are no
-    // part of a language's name.
+    // "Deutsch" for German in Germany, "Español" for Spain. Sort orders and the like are no part of a
+    // language's name.
     char base[ULOC_FULLNAME_CAPACITY] = {};
     char shortest[ULOC_FULLNAME_CAPACITY] = {};
     uloc_getBaseName(locale, base, sizeof base, &status);
     if (U_FAILURE(status) || base[0] == '\0' || std::strcmp(base, "root") == 0) return false;
-    uloc_minimizeSubtags(base, shortest, sizeof shortest, &status);
+    if (!namesEveryRegion(base)) uloc_minimizeSubtags(base, shortest, sizeof shortest, &status);
     if (U_FAILURE(status) || shortest[0] == '\0') {
         status = U_ZERO_ERROR;
         std::strcpy(shortest, base);

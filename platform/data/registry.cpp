@@ -2,21 +2,13 @@
 // written back, crash-safely, after every change.
 #include "platform/registry.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "platform/data/device_root.h"
 #include "platform/data/registry_text.h"
 #include "platform/data/text.h"
 #include "platform/files.h"
-
-namespace fs = std::filesystem;
 
 namespace plat {
 
@@ -41,8 +33,8 @@ State& state() {
     return s;
 }
 
-fs::path registryFolder() { return deviceRoot() / "Windows"; }
-fs::path registryFile() { return registryFolder() / "registry.reg"; }
+constexpr std::u16string_view RegistryFolder = u"\\Windows";
+constexpr std::u16string_view RegistryFile = u"\\Windows\\registry.reg";
 
 // Called with the mutex held. A new device root brings its own registry.
 void ensureLoaded(State& s) {
@@ -52,50 +44,22 @@ void ensureLoaded(State& s) {
     s.generation = generation;
     s.store.clear();
     if (deviceRoot().empty()) return;
-    std::error_code ec;
-    const auto size = fs::file_size(registryFile(), ec);
-    std::ifstream in(registryFile(), std::ios::binary);
-    if (ec || !in) return;
-    std::string content(static_cast<std::size_t>(std::min<std::uintmax_t>(size, MaxFileBytes)), '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    s.store = reg::fromText(content);
+    std::vector<std::uint8_t> content;
+    if (!readDeviceFile(RegistryFile, MaxFileBytes, content)) return;
+    s.store = reg::fromText(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
 }
 
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes a temporary file, flushes it to the disk and renames it over the old one, so that a crash
-// at any moment leaves either the old registry or the new one, never a mix.
+// The file is replaced whole (see createAlways), so a crash at any moment leaves either the old registry or
+// the new one, never a mix.
 bool persist(const reg::Store& store) {
     if (deviceRoot().empty()) return true;  // no device root: the registry lives in memory only
-    std::error_code ec;
-    fs::create_directories(registryFolder(), ec);
-    const fs::path target = registryFile();
-    fs::path temporary = target;
-    temporary += ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = writeAll(fd, reg::toText(store)) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    const int folder = ::open(registryFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    makeDeviceFolder(RegistryFolder);
+    File* file = createAlways(RegistryFile);
+    if (file == nullptr) return false;
+    const std::string text = reg::toText(store);
+    std::uint32_t written = 0;
+    const bool wrote = writeFile(file, text.data(), static_cast<std::uint32_t>(text.size()), written);
+    return closeFile(file) && wrote;
 }
 
 // Applies a change to a copy and keeps it only once it is on the disk, so a failed write changes nothing.

@@ -2,11 +2,11 @@
 #include "platform/resources.h"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <tuple>
 
+#include "platform/data/device_root.h"
 #include "platform/data/module.h"
 #include "platform/files.h"
 
@@ -89,17 +89,8 @@ bool loadDialogTemplate(const Module* module, std::uint32_t id, DialogTemplate& 
 
 Module* loadLibrary(std::u16string_view devicePath) {
     // Only the named file is read, and only as data: a pack never brings code with it.
-    const auto path = hostPath(devicePath);
-    if (!path) return nullptr;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(*path, ec)) return nullptr;
-    const auto size = std::filesystem::file_size(*path, ec);
-    if (ec || size > MaxLibraryBytes) return nullptr;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (!readDeviceFile(devicePath, MaxLibraryBytes, bytes)) return nullptr;
     return moduleFromBytes(std::move(bytes));
 }
 

@@ -20,6 +20,12 @@
 #include "platform/gfx.h"
 #include "platform/gfx/font_internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig's configuration parser keeps a few blocks that nothing points to once it has read the files; the
+// leak checker of address-sanitizer builds is told that they are fontconfig's own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace plat {
 
 struct Font {

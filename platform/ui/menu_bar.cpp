@@ -1,9 +1,11 @@
 // The menu bar: a strip of buttons across the bottom rows, built from a menu-bar definition of a module.
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/core/key_menu.h"
 #include "platform/gfx.h"
 #include "platform/resources.h"
 #include "platform/ui.h"
@@ -42,16 +44,58 @@ struct MenuBar {
     std::int32_t pressed = -1;  // button under a stylus that is down
     std::int32_t open = -1;     // drop-down whose menu is showing
 
-    MenuBar() = default;
+    MenuBar();
     MenuBar(const MenuBar&) = delete;
     MenuBar& operator=(const MenuBar&) = delete;
-    ~MenuBar() {
-        if (menu) destroyMenu(menu);
-        if (pictures) destroyImageList(pictures);
-    }
+    ~MenuBar();
 };
 
+// Every bar alive, so that the menu key can find the bar of the window that has the keyboard.
+struct LiveBars {
+    std::mutex mutex;
+    std::vector<MenuBar*> bars;
+};
+LiveBars& liveBars() {
+    static LiveBars live;
+    return live;
+}
+
+MenuBar::MenuBar() {
+    LiveBars& live = liveBars();
+    std::lock_guard lock(live.mutex);
+    live.bars.push_back(this);
+}
+
+MenuBar::~MenuBar() {
+    {
+        LiveBars& live = liveBars();
+        std::lock_guard lock(live.mutex);
+        std::erase(live.bars, this);
+    }
+    if (menu) destroyMenu(menu);
+    if (pictures) destroyImageList(pictures);
+}
+
 MenuBar* barOf(const Window* window) { return reinterpret_cast<MenuBar*>(getWindowData(window)); }
+
+// The menu key goes to the bar of the key's window or of the nearest window it lies in; a dialog's own bar
+// (empty or not) keeps it from the bar of the window behind.
+void forwardKeyMenu(Window* window) {
+    for (const Window* w = window; w; w = parentWindow(w)) {
+        Window* barWindow = nullptr;
+        {
+            LiveBars& live = liveBars();
+            std::lock_guard lock(live.mutex);
+            for (const MenuBar* bar : live.bars) {
+                if (bar->owner == w && bar->window && isWindow(bar->window)) barWindow = bar->window;
+            }
+        }
+        if (barWindow) {
+            postMessage(barWindow, MsgSysCommand, SysCommandKeyMenu, 0);
+            return;
+        }
+    }
+}
 
 BarButton* buttonByCommand(MenuBar& bar, WParam command) {
     for (BarButton& b : bar.buttons) {
@@ -243,6 +287,22 @@ LResult menuBarWindowProc(Window* window, std::uint32_t message, WParam wParam, 
             layout(*bar);
             return 1;
         }
+        case MsgMenuBarIsButtonHidden: {
+            const BarButton* b = buttonByCommand(*bar, wParam);
+            return b && b->hidden ? 1 : 0;
+        }
+        case MsgSysCommand: {
+            // The menu key opens the first drop-down shown, as a tap on it would, with no item lit yet.
+            if (wParam != SysCommandKeyMenu || bar->open >= 0 || bar->pressed >= 0) return 0;
+            for (std::size_t i = 0; i < bar->buttons.size(); ++i) {
+                const BarButton& b = bar->buttons[i];
+                if (!b.hidden && b.menu && (b.def.style & MenuBarStyleDropDown)) {
+                    openDropDown(window, *bar, std::int32_t(i), false);
+                    break;
+                }
+            }
+            return 0;
+        }
         case MsgMenuBarSetButtonInfo: {
             BarButton* b = buttonByCommand(*bar, wParam);
             const auto* info = reinterpret_cast<const MenuBarButtonInfo*>(lParam);
@@ -267,6 +327,7 @@ bool createMenuBar(MenuBarRequest& request) {
     request.menuBar = nullptr;
     if (!request.parent || !isWindow(request.parent)) return false;
     ui::registerClasses();
+    setKeyMenuHandler(ui::forwardKeyMenu);
     auto bar = std::make_unique<ui::MenuBar>();
     bar->owner = request.parent;
     if (!(request.flags & MenuBarEmpty) && !ui::readDefinition(*bar, request)) return false;

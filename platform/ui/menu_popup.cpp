@@ -124,24 +124,27 @@ void paintLevel(Window* window, const Level& level) {
         paintScrollArrow(dc, {view.left, 1, view.right, view.top}, true, level.first > 0);
         paintScrollArrow(dc, {view.left, view.bottom, view.right, box.bottom - 1}, false, next != level.first);
     }
-    const ClipTo clip(dc, view);
-    for (std::size_t i = 0; i < level.placed.items.size() && i < level.menu->items.size(); ++i) {
-        const MenuItem& item = level.menu->items[i];
-        const Rect r = level.shown(i);
-        if (intersectRect(r, view).empty()) continue;
-        if (item.kind == Kind::Separator) {
-            const std::int32_t y = (r.top + r.bottom) / 2;
-            fillRect(dc, {r.left + 2, y, r.right - 2, y + 1}, colours::BarSeparator);
-            continue;
+    {
+        // Items cut at the arrows; the clip goes before the context does.
+        const ClipTo clip(dc, view);
+        for (std::size_t i = 0; i < level.placed.items.size() && i < level.menu->items.size(); ++i) {
+            const MenuItem& item = level.menu->items[i];
+            const Rect r = level.shown(i);
+            if (intersectRect(r, view).empty()) continue;
+            if (item.kind == Kind::Separator) {
+                const std::int32_t y = (r.top + r.bottom) / 2;
+                fillRect(dc, {r.left + 2, y, r.right - 2, y + 1}, colours::BarSeparator);
+                continue;
+            }
+            const bool lit = std::int32_t(i) == level.highlight;
+            const Colour ink = lit ? colours::HighlightText : colours::Text;
+            if (lit) fillRect(dc, r, colours::Highlight);
+            if (item.checked) paintCheck(dc, r, ink);
+            if (item.kind == Kind::Popup) paintArrow(dc, r, ink);
+            setTextColour(dc, ink);
+            drawText(dc, item.text, {r.left + CheckColumn, r.top, r.right - ArrowColumn, r.bottom},
+                     TextLeft | TextVCentre | TextSingleLine);
         }
-        const bool lit = std::int32_t(i) == level.highlight;
-        const Colour ink = lit ? colours::HighlightText : colours::Text;
-        if (lit) fillRect(dc, r, colours::Highlight);
-        if (item.checked) paintCheck(dc, r, ink);
-        if (item.kind == Kind::Popup) paintArrow(dc, r, ink);
-        setTextColour(dc, ink);
-        drawText(dc, item.text, {r.left + CheckColumn, r.top, r.right - ArrowColumn, r.bottom},
-                 TextLeft | TextVCentre | TextSingleLine);
     }
     endPaint(window, dc);
 }

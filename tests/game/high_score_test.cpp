@@ -1,9 +1,14 @@
 // Filing a final score in a high-score table, and the name entry that comes before it.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game_rig.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -11,6 +16,18 @@ struct Table {
     std::int32_t scores[TableSize];
     char16_t names[TableSize][NameLength];
 };
+
+// The Classic score of one place as "scores.dat" on the disk holds it; -1 when the file is missing or short.
+std::int32_t classicScoreOnDisk(std::int32_t place) {
+    std::ifstream in(plat::deviceRoot() / "scores.dat", std::ios::binary);
+    const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::size_t at = 40 + 4 * std::size_t(place);
+    if (b.size() != 1364) {
+        return -1;
+    }
+    return std::int32_t(std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+                        std::uint32_t(b[at + 3]) << 24);
+}
 
 Table defaultClassic() {
     Table t{};
@@ -75,6 +92,8 @@ std::u16string nameFiledAfter(const std::vector<std::string>& answer, std::int32
                     filed = game.classicNames[i];
                 }
             }
+            // On the disk at once, not only at the shutdown's save: a kill now would not lose it.
+            EXPECT_EQ(classicScoreOnDisk(9), 200) << "the last entry, 100, dropped out";
             // The name entry timer of the same game asks no more.
             game.state = StateGameOver;
             game.onTimer(NameEntryTimer);

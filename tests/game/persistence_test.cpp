@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,24 +59,31 @@ TEST(Persistence, ShutdownSavesAGameInPlayButNotATitleOrATable) {
     });
 }
 
+// Saves a game in progress on the picture, as a shutdown would, and resumes it in `resumed` as the next start would.
+void saveAndResume(Game& game, Game& resumed, const std::string& picture, std::uint8_t extreme) {
+    {
+        std::lock_guard lock(game.gameLock);
+        loadBoard(game, picture);
+        game.extremeMode = extreme;
+        game.level = 3;
+        game.levelPoints = 40;
+        game.totalPoints = 2000;
+        game.state = StateIdle;
+        game.saveAll();
+    }
+    resumed.hwndGame = game.hwndGame;
+    std::lock_guard lock(resumed.gameLock);
+    resumed.loadAll();
+}
+
 TEST(Persistence, SavedGameResumesOnceInIdle) {
     withGame([](Game& game) {
-        {
-            std::lock_guard lock(game.gameLock);
-            loadBoard(game, pictureOf([](std::int32_t c, std::int32_t r) { return c == 3 ? CellEmpty : noGroups(c, r); }));
-            game.extremeMode = 1;
-            game.level = 3;
-            game.levelPoints = 40;
-            game.totalPoints = 2000;
-            game.state = StateIdle;
-            game.saveAll();
-        }
         Game resumed;
-        resumed.hwndGame = game.hwndGame;
-        {
-            std::lock_guard lock(resumed.gameLock);
-            resumed.loadAll();
-        }
+        // One group of three, so the resumed game has a move left.
+        saveAndResume(game, resumed, pictureOf([](std::int32_t c, std::int32_t r) {
+                          return c == 3 ? CellEmpty : c == 0 && r < 3 ? 1 : noGroups(c, r);
+                      }),
+                      1);
         EXPECT_EQ(resumed.state, StateIdle);
         EXPECT_EQ(resumed.extremeMode, 1);
         EXPECT_EQ(resumed.board.extreme, 1);
@@ -83,6 +91,16 @@ TEST(Persistence, SavedGameResumesOnceInIdle) {
         EXPECT_EQ(resumed.scoreBar.shownTotal, 2040);
         EXPECT_EQ(resumed.board.cellAt(3, 5), CellEmpty);
         EXPECT_EQ(resumed.board.cellAt(4, 5), noGroups(4, 5));
+        EXPECT_FALSE(std::filesystem::exists(plat::deviceRoot() / "save.dat"));
+    });
+}
+
+TEST(Persistence, AResumedBoardWithoutAMoveEndsTheGame) {
+    withGame([](Game& game) {
+        Game resumed;
+        saveAndResume(game, resumed, pictureOf(noGroups), 0);  // Classic: nothing on it pops
+        EXPECT_EQ(resumed.state, StateGameOver);
+        EXPECT_EQ(resumed.gameOverHandled, 0) << "the name entry is still to come";
         EXPECT_FALSE(std::filesystem::exists(plat::deviceRoot() / "save.dat"));
     });
 }

@@ -47,9 +47,22 @@ TEST(Progression, LevelTargets) {
         std::int32_t target;
     };
     const Case cases[] = {{0, 1, 200}, {0, 2, 250}, {0, 3, 300}, {0, 4, 350}, {0, 5, 400}, {0, 6, 400},
-                          {0, 40, 400}, {1, 1, 800}, {1, 2, 1100}, {1, 6, 2300}, {1, 100, 30500}};
+                          {0, 40, 400}, {1, 1, 800}, {1, 2, 1100}, {1, 6, 2300}, {1, 100, 30500},
+                          // Far beyond any game: the target stops at the largest score instead of wrapping.
+                          {0, INT32_MAX, 400}, {1, 7158277, 2147483600}, {1, 7158278, INT32_MAX}};
     for (const Case& c : cases) {
         EXPECT_EQ(levelTargetFor(c.extreme, c.level), c.target) << "extreme " << int(c.extreme) << " level " << c.level;
+    }
+}
+
+TEST(Progression, PointSumsStopAtTheEndsOfTheRange) {
+    struct Case {
+        std::int32_t a, b, sum;
+    };
+    const Case cases[] = {{200, 300, 500},           {INT32_MAX - 10, 10, INT32_MAX}, {INT32_MAX, 9900, INT32_MAX},
+                          {INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, -1, INT32_MIN},     {-5, 3, -2}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(pointsSum(c.a, c.b), c.sum) << c.a << " + " << c.b;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "store/data_files.h"
 #include "store/settings.h"
+#include "tests/platform/data/small_disk.h"
 
 namespace {
 
@@ -185,6 +186,12 @@ TEST(SavedGame, UnplayableFilesAreRefusedAndRemoved) {
         {"level 0", saveBytes(0, 0, 0, 0, 1)},
         {"level -3", saveBytes(0, 0, 0, -3, 1)},
         {"level beyond reach", saveBytes(0, 0, 1, 2000000000, 1)},
+        // Points no game can reach; their sum would not fit the score's 32 bits.
+        {"total points 0x7FFFFFFF", saveBytes(0x7FFFFFFF, 0, 0, 1, 1)},
+        {"level points 0x7FFFFFFF", saveBytes(0, 0x7FFFFFFF, 0, 1, 1)},
+        {"sum beyond 32 bits", saveBytes(1100000000, 1100000000, 0, 1, 1)},
+        {"negative total", saveBytes(-1, 0, 0, 1, 1)},
+        {"negative level points", saveBytes(0, std::int32_t(0x80000000u), 0, 1, 1)},
     };
     inDevice([&](Game& game) {
         for (const Case& c : cases) {
@@ -195,6 +202,33 @@ TEST(SavedGame, UnplayableFilesAreRefusedAndRemoved) {
             EXPECT_FALSE(std::filesystem::exists(hostFile("save.dat"))) << c.name;
         }
     });
+}
+
+TEST(DataFiles, AFullDiskKeepsTheOldScoresAndMakesNoEmptySave) {
+    testing_support::SmallDisk disk(64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no right to mount a tmpfs here";
+    plat::test::TestDevice device({true, 133485408000000000ULL, false, disk.path()});
+    device.run(plat::test::asMain([&] {
+        Game game;
+        writeScoreFile(game);
+        const auto before = readBytes(hostFile("scores.dat"));
+        ASSERT_EQ(before.size(), ScoreFileSize);
+        disk.fill();
+        testing::internal::CaptureStderr();
+        game.classicScores[0] = 99999;
+        game.level = 4;
+        for (int twice = 0; twice < 2; ++twice) {
+            writeScoreFile(game);
+            writeSavedGame(game);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readBytes(hostFile("scores.dat")), before);
+        EXPECT_FALSE(std::filesystem::exists(hostFile("save.dat"))) << "not even an empty one";
+        // Said once for each file, however often the game tries.
+        EXPECT_EQ(said.find("cannot save \\scores.dat"), said.rfind("cannot save \\scores.dat")) << said;
+        EXPECT_NE(said.find("cannot save \\save.dat"), std::string::npos) << said;
+        EXPECT_EQ(said.find("cannot save \\save.dat"), said.rfind("cannot save \\save.dat")) << said;
+    }));
 }
 
 TEST(Settings, KeysLanguageAndInstallFolder) {

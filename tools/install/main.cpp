@@ -18,7 +18,7 @@ constexpr const char* Usage =
     "  --remove           remove the game instead of installing it\n"
     "  --packs DIR        install the language packs (mui.*.dll) of DIR (default: beside this program)\n"
     "  --setup-lib FILE   load this setup library (default: beside this program)\n"
-    "  --help             show this text\n";
+    "  -h, --help         show this text\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorble-install: %s\n", message.c_str());
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
             return fail(std::string(arg) + " takes no value");
         }
         if (takesValue && value.empty()) return fail(std::string(arg) + " needs a non-empty value");
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
             return 0;
         } else if (arg == "--remove") {

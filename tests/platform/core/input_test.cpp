@@ -2,8 +2,13 @@
 // and closing the desktop window.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "core_test_support.h"
 #include "platform/core/host.h"
+#include "platform/core/input.h"
 #include "platform/core/test_device.h"
 #include "platform/data/resource_format.h"
 #include "platform/resources.h"
@@ -146,6 +151,72 @@ void useAccelerators() {
     static const std::vector<std::uint8_t> bytes = resfmt::writeContainer(
         {{std::uint16_t(ResType::Accelerators), 106, resfmt::encodeAccelerators({Accelerator{true, false, false, u'Q', 8}})}});
     setAppModuleBytes(bytes);
+}
+
+TEST(Keys, AHandlerSeesTheModifiersAsTheyWereWhenItsKeyWentDown) {
+    test::TestDevice device;
+    device.run(test::asMain([] {
+        core_test::registerRecordingClasses();
+        makeWindow(StyleVisible, {0, 26, 240, 320});
+        core_test::pumpPosted();
+        // Every stroke is queued whole before the first of its messages is fetched.
+        test::pressKey("shift+Left");
+        test::pressKey("Right");
+        test::pressKey("ctrl+shift+Up");
+        postMessage(nullptr, MsgUser + 1, 0, 0);
+        std::vector<std::tuple<WParam, bool, bool>> seen;  // key, Shift held, Ctrl held
+        Message m;
+        while (getMessage(m) && !(m.window == nullptr && m.message == MsgUser + 1)) {
+            if (m.message == MsgKeyDown && m.wParam != KeyShift && m.wParam != KeyControl)
+                seen.emplace_back(m.wParam, keyHeld(KeyShift), keyHeld(KeyControl));
+        }
+        const std::vector<std::tuple<WParam, bool, bool>> expected = {
+            {KeyLeft, true, false}, {KeyRight, false, false}, {KeyUp, true, true}};
+        EXPECT_EQ(seen, expected);
+        EXPECT_FALSE(keyHeld(KeyShift));
+        EXPECT_FALSE(keyHeld(KeyControl));
+        EXPECT_FALSE(keyHeld(100000));
+    }));
+}
+
+TEST(Keys, F10AndAltAloneAreTheMenuKey) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::size_t menuKeys;
+    };
+    const Case cases[] = {
+        {{"F10"}, 1}, {{"Alt"}, 1}, {{"Alt", "Alt"}, 2}, {{"alt+x"}, 0}, {{"alt+F10"}, 1}, {{"Left", "F1"}, 0},
+    };
+    for (const Case& c : cases) {
+        test::TestDevice device;
+        device.run(test::asMain([&] {
+            core_test::registerRecordingClasses();
+            Window* w = makeWindow(StyleVisible, {0, 26, 240, 320});
+            core_test::pumpPosted();
+            received().clear();
+            for (const std::string& key : c.keys) EXPECT_TRUE(test::pressKey(key));
+            core_test::pumpPosted();
+            const auto menu = receivedOf(MsgSysCommand);
+            EXPECT_EQ(menu.size(), c.menuKeys) << c.keys[0];
+            for (const auto& r : menu) {
+                EXPECT_EQ(r.window, w);
+                EXPECT_EQ(r.wParam, SysCommandKeyMenu);
+            }
+        }));
+    }
+    // A stylus press while Alt is down makes it a modifier too.
+    test::TestDevice device;
+    device.run(test::asMain([] {
+        core_test::registerRecordingClasses();
+        makeWindow(StyleVisible, {0, 26, 240, 320});
+        core_test::pumpPosted();
+        received().clear();
+        core::injectKey(KeyAlt, true, 0, {});
+        test::tap(50, 50);
+        core::injectKey(KeyAlt, false, 0, {});
+        core_test::pumpPosted();
+        EXPECT_TRUE(receivedOf(MsgSysCommand).empty());
+    }));
 }
 
 // Stands for the game's window: records and keeps itself open when asked to close.

@@ -1,6 +1,8 @@
 // The script driver: parsing, errors naming the line, running a script, and deterministic headless runs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "core_test_support.h"
@@ -77,6 +79,8 @@ TEST(ScriptParsing, KeyNames) {
         {"Space", KeySpace, u' ', false, false, false},     {"Left", KeyLeft, 0, false, false, false},
         {"Right", KeyRight, 0, false, false, false},        {"Home", KeyHome, 0, false, false, false},
         {"End", KeyEnd, 0, false, false, false},            {"F11", KeyF11, 0, false, false, false},
+        {"F1", KeyF1, 0, false, false, false},              {"f10", KeyF10, 0, false, false, false},
+        {"Alt", KeyAlt, 0, false, false, false},            {"shift+Left", KeyLeft, 0, false, true, false},
         {"a", 'A', u'a', false, false, false},              {"shift+a", 'A', u'A', false, true, false},
         {"ctrl+q", 'Q', 0, true, false, false},             {"Ctrl+Shift+7", '7', 0, true, true, false},
         {"alt+x", 'X', 0, false, false, true},
@@ -219,9 +223,14 @@ TEST(HeadlessRun, AnErrorInTheScriptNamesItsLineAndFailsTheRun) {
     const auto failing = runDemo(folder.path(), "--script script.txt");
     EXPECT_EQ(failing.exitCode, 2);
     EXPECT_NE(failing.output.find("script.txt:2: cannot write the screenshot"), std::string::npos) << failing.output;
-    const auto missing = runDemo(folder.path(), "--script nowhere.txt");
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.output.find("nowhere.txt"), std::string::npos) << missing.output;
+    // Anything but a regular file is refused at once, not run as an empty script that then waits 600 s.
+    std::filesystem::create_directories(folder.path() / "a folder");
+    ASSERT_EQ(::mkfifo((folder.path() / "fifo").c_str(), 0644), 0);
+    for (const char* name : {"nowhere.txt", "'a folder'", "/dev/null", "fifo"}) {
+        const auto unreadable = runDemo(folder.path(), std::string("--script ") + name);
+        EXPECT_EQ(unreadable.exitCode, 2) << name;
+        EXPECT_NE(unreadable.output.find("cannot read the script"), std::string::npos) << unreadable.output;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // Device paths inside the root, files opened without sharing, and language names.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <vector>
+
 #include "device_root_fixture.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -162,6 +167,103 @@ TEST_F(FilesTest, AnOpenFileCannotBeOpenedReplacedOrDeletedUntilClosed) {
     EXPECT_FALSE(std::filesystem::exists(root() / "scores.dat"));
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(FilesTest, AWrittenFileReplacesTheOldOneOnlyWhenClosed) {
+    ASSERT_TRUE(writeAll(u"\\scores.dat", "old scores"));
+    plat::File* file = plat::createAlways(u"\\scores.dat");
+    ASSERT_NE(file, nullptr);
+    std::uint32_t written = 0;
+    ASSERT_TRUE(plat::writeFile(file, "new", 3, written));
+    // Stopped here, the program would leave the old file whole, and a temporary that "*.dat" still finds.
+    EXPECT_EQ(readText(root() / "scores.dat"), "old scores");
+    const auto during = namesIn(root());
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[1].substr(0, 11), "scores.dat~");
+    EXPECT_EQ(during[1].substr(during[1].size() - 4), ".dat");
+    EXPECT_EQ(readAll(u"\\scores.dat"), "<not opened>") << "no one reads a file while it is being replaced";
+    EXPECT_TRUE(plat::closeFile(file));
+    EXPECT_EQ(readText(root() / "scores.dat"), "new");
+    EXPECT_EQ(namesIn(root()), std::vector<std::string>{"scores.dat"});
+}
+
+TEST_F(FilesTest, StrayTemporariesNeitherStopReadsNorStay) {
+    writeText(root() / "save.dat", "saved");
+    writeText(root() / "save.dat~k3j9qa.dat", "half");  // left by a run that was killed
+    writeText(root() / "save.dat~notours.dat", "someone else's");
+    EXPECT_EQ(readAll(u"\\save.dat"), "saved");
+    ASSERT_TRUE(writeAll(u"\\save.dat", "again"));
+    EXPECT_EQ(readText(root() / "save.dat"), "again");
+    EXPECT_EQ(namesIn(root()), (std::vector<std::string>{"save.dat", "save.dat~notours.dat"}));
+}
+
+TEST_F(FilesTest, AFifoOrAFolderIsMissingAtOnceAndSaidOnce) {
+    ASSERT_EQ(::mkfifo((root() / "scores.dat").c_str(), 0644), 0);
+    std::filesystem::create_directories(root() / "save.dat");
+    testing::internal::CaptureStderr();
+    for (int twice = 0; twice < 2; ++twice) {
+        // Opening a FIFO for reading used to wait for a writer for ever.
+        EXPECT_EQ(plat::openExisting(u"\\scores.dat"), nullptr);
+        EXPECT_EQ(plat::createAlways(u"\\scores.dat"), nullptr);
+        EXPECT_FALSE(plat::deleteFile(u"\\scores.dat"));
+        EXPECT_EQ(plat::openExisting(u"\\save.dat"), nullptr);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(said, "\\scores.dat is not a regular file"), 1u) << said;
+    EXPECT_EQ(countOf(said, "\\save.dat is not a regular file"), 1u) << said;
+    struct stat st {};
+    ASSERT_EQ(::lstat((root() / "scores.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+}
+
+TEST(FilesOnASmallDisk, AFullDiskOrAReadOnlyFolderKeepsTheOldFile) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "full");
+        testing_support::SmallDisk disk(64 * 1024);
+        if (!disk.mounted()) GTEST_SKIP() << "no right to mount a tmpfs here";
+        plat::setDeviceRoot(disk.path());
+        const std::string old(1364, 'o');
+        plat::File* file = plat::createAlways(u"\\scores.dat");
+        ASSERT_NE(file, nullptr);
+        std::uint32_t written = 0;
+        ASSERT_TRUE(plat::writeFile(file, old.data(), std::uint32_t(old.size()), written));
+        ASSERT_TRUE(plat::closeFile(file));
+        if (readOnly) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        } else {
+            disk.fill();
+        }
+        testing::internal::CaptureStderr();
+        const std::string fresh(20000, 'n');
+        for (int twice = 0; twice < 2; ++twice) {
+            file = plat::createAlways(u"\\scores.dat");
+            if (file != nullptr) {
+                EXPECT_FALSE(plat::writeFile(file, fresh.data(), std::uint32_t(fresh.size()), written));
+                EXPECT_FALSE(plat::closeFile(file));
+            }
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(countOf(said, "cannot save \\scores.dat"), 1u) << said;
+        EXPECT_EQ(readText(disk.path() / "scores.dat"), old);
+        auto names = namesIn(disk.path());
+        names.erase(std::remove(names.begin(), names.end(), "filler"), names.end());
+        EXPECT_EQ(names, std::vector<std::string>{"scores.dat"}) << "no temporary left behind";
+        plat::setDeviceRoot({});
+    }
+}
+
 TEST(FilesWithoutRoot, NothingIsReachable) {
     plat::setDeviceRoot({});
     EXPECT_TRUE(plat::deviceRoot().empty());
@@ -176,7 +278,7 @@ TEST(LanguageNames, KnownLanguagesHaveTheirNativeNames) {
     const std::pair<std::uint32_t, std::u16string_view> names[] = {
         {0x0407, u"Deutsch"},       {0x040C, u"Français"},      {0x0C0A, u"Español"},
         {0x040A, u"Español"},       {0x0410, u"Italiano"},      {0x0413, u"Nederlands"},
-        {0x0416, u"Português"},     {0x0816, u"Português (Portugal)"},
+        {0x0416, u"Português (Brasil)"},     {0x0816, u"Português (Portugal)"},
         {0x0415, u"Polski"},        {0x041D, u"Svenska"},       {0x0419, u"Русский"},
         {0x0411, u"日本語"},        {0x0402, u"Български"},     {0x0409, u"English"},
         {0x0C07, u"Deutsch (Österreich)"},                      {0x0414, u"Norsk bokmål"},

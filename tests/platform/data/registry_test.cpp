@@ -1,7 +1,10 @@
 // The registry: keys and values, their file in the device root, damaged files and concurrent use.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <thread>
+#include <vector>
 
 #include "device_root_fixture.h"
 #include "platform/registry.h"
@@ -205,8 +208,43 @@ TEST_F(RegistryTest, AFailedWriteChangesNothing) {
     std::uint32_t value = 0;
     EXPECT_TRUE(plat::regQueryDword(key, u"Value", value));
     EXPECT_EQ(value, 1u);
-    EXPECT_FALSE(std::filesystem::exists(root() / "Windows" / "registry.reg.tmp"));
+    for (const auto& entry : std::filesystem::directory_iterator(root() / "Windows")) {
+        EXPECT_EQ(entry.path().filename(), "registry.reg") << "no temporary left behind";
+    }
     plat::regCloseKey(key);
+}
+
+TEST_F(RegistryTest, LinksNeverCarryTheRegistryOutOfTheRoot) {
+    testing_support::TempFolder elsewhere;
+    const auto& outside = elsewhere.path();
+    writeText(outside / "victim", "untouched");
+    // A link where a temporary file might go, and then the whole folder a link to elsewhere.
+    std::filesystem::create_directories(root() / "Windows");
+    std::filesystem::create_symlink(outside / "victim", root() / "Windows" / "registry.reg.tmp");
+    plat::RegKey* key = create(u"SOFTWARE\\Test");
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(plat::regSetDword(key, u"Value", 1));
+    EXPECT_EQ(readText(outside / "victim"), "untouched");
+    EXPECT_NE(readText(file()).find("Value"), std::string::npos);
+    plat::regCloseKey(key);
+
+    std::filesystem::remove_all(root() / "Windows");
+    std::filesystem::create_directory_symlink(outside, root() / "Windows");
+    restart();
+    key = create(u"SOFTWARE\\Elsewhere");
+    EXPECT_EQ(key, nullptr);
+    plat::regCloseKey(key);
+    EXPECT_FALSE(std::filesystem::exists(outside / "registry.reg"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(outside)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"victim"});
+}
+
+TEST_F(RegistryTest, AFifoInPlaceOfTheFileIsAnEmptyRegistry) {
+    std::filesystem::create_directories(root() / "Windows");
+    ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+    plat::RegKey* key = reinterpret_cast<plat::RegKey*>(0x1);
+    EXPECT_FALSE(plat::regOpenKey(u"SOFTWARE", &key));  // read without waiting for a writer
 }
 
 TEST_F(RegistryTest, EachDeviceRootHasItsOwnRegistry) {
@@ -222,6 +260,13 @@ TEST_F(RegistryTest, EachDeviceRootHasItsOwnRegistry) {
     plat::regCloseKey(key);
 }
 
+std::u16string valueName(int thread, int value) {
+    std::u16string name(3, u'T');
+    name[1] = char16_t(u'a' + thread);
+    name[2] = char16_t(u'A' + value);
+    return name;
+}
+
 TEST_F(RegistryTest, ThreadsMayChangeValuesAtOnce) {
     constexpr int Threads = 4, Values = 8;
     std::vector<std::thread> threads;
@@ -230,7 +275,7 @@ TEST_F(RegistryTest, ThreadsMayChangeValuesAtOnce) {
             plat::RegKey* key = nullptr;
             if (!plat::regCreateKey(u"SOFTWARE\\Threads", &key)) return;
             for (int v = 0; v < Values; ++v) {
-                const std::u16string name = u"T" + std::u16string(1, char16_t(u'a' + t)) + std::u16string(1, char16_t(u'A' + v));
+                const std::u16string name = valueName(t, v);
                 plat::regSetDword(key, name, std::uint32_t(t * 100 + v));
             }
             plat::regCloseKey(key);
@@ -242,7 +287,7 @@ TEST_F(RegistryTest, ThreadsMayChangeValuesAtOnce) {
     ASSERT_NE(key, nullptr);
     for (int t = 0; t < Threads; ++t) {
         for (int v = 0; v < Values; ++v) {
-            const std::u16string name = u"T" + std::u16string(1, char16_t(u'a' + t)) + std::u16string(1, char16_t(u'A' + v));
+            const std::u16string name = valueName(t, v);
             std::uint32_t value = 0;
             EXPECT_TRUE(plat::regQueryDword(key, name, value));
             EXPECT_EQ(value, std::uint32_t(t * 100 + v));

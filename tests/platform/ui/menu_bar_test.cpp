@@ -113,13 +113,17 @@ TEST_F(MenuBarTest, ANewBarShowsTheGameMenuAndTheSoundPictureWithTheRulesButtonH
 
 TEST_F(MenuBarTest, AnswersHideShowAndPictureRequests) {
     withBar([](Window*, Window* bar) {
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarIsButtonHidden, 40010, 0), 1);
         EXPECT_EQ(sendMessage(bar, MsgMenuBarHideButton, 40010, 0), 1);
         ui_test::pump();
         EXPECT_TRUE(barShows(test::captureScreen(), ui_test::PictureColours[2]));
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarIsButtonHidden, 40010, 0), 0);
         EXPECT_EQ(sendMessage(bar, MsgMenuBarHideButton, 40010, 1), 1);
         ui_test::pump();
         EXPECT_FALSE(barShows(test::captureScreen(), ui_test::PictureColours[2]));
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarIsButtonHidden, 40010, 0), 1);
         EXPECT_EQ(sendMessage(bar, MsgMenuBarHideButton, 999, 1), 0);
+        EXPECT_EQ(sendMessage(bar, MsgMenuBarIsButtonHidden, 999, 0), 0);
 
         MenuBarButtonInfo info;
         info.image = 1;
@@ -428,6 +432,26 @@ TEST_F(MenuBarTest, ATapOnTheNavigationBarClosesTheMenuAndDoesNothingElse) {
             ui_test::pump();
             EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{1});
             setNavBarDoneTarget(nullptr);
+
+TEST_F(MenuBarTest, TheMenuKeyOpensTheGameMenuOfTheWindowWithTheKeyboard) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::vector<std::uint32_t> commands;
+    };
+    const Case cases[] = {
+        {{"F10", "Down", "Return"}, {40004}},
+        {{"Alt", "Down", "Down", "Return"}, {40011}},
+        {{"F10", "Escape", "Return"}, {}},      // closed again; Return goes to the window
+        {{"alt+Down", "Down", "Return"}, {}},   // Alt with another key is a modifier
+    };
+    for (const Case& c : cases) {
+        withBar([&](Window*, Window*) {
+            ui_test::User user([&] {
+                for (const std::string& key : c.keys) ui_test::press(key);
+            });
+            ui_test::serve(user);
+            ui_test::pump();
+            EXPECT_EQ(ui_test::commandsReceived(), c.commands) << c.keys[0] << " then " << c.keys.size() - 1;
         });
     }
 }

@@ -94,7 +94,7 @@ def check_installed_layout(install, setup_lib, libdir, out):
         fail("the installed program did not install the packs beside it into $QUORBLE_ROOT")
 
 
-def check_scores_move(install, quorble, packs, out):
+def check_scores_move(install, quorble, packs, real_packs, out):
     root = out / "moved-root"
     root.mkdir()
     (root / "scores.dat").write_bytes(scores_file("Rooty", 9999))
@@ -108,6 +108,11 @@ def check_scores_move(install, quorble, packs, out):
     if table["state"] != 128 or table["classicScores"][0] != 9999 or table["classicNames"][0] != "Rooty":
         fail(f"the score table does not show the moved scores: state {table['state']} "
              f"{table['classicScores'][:2]} {table['classicNames'][:2]}")
+    # The game finds the packs it was installed with in its folder (a stand-in pack is no pack it could offer).
+    offered = {item["lcid"] for item in table.get("languages", [])}
+    shipped = {int(p.name.split(".")[1], 16) for p in packs.glob("mui.*.dll")}
+    if real_packs and "languages" in table and not shipped <= offered:
+        fail(f"the Language menu offers {sorted(offered)}, the installed packs are {sorted(shipped)}")
 
 
 def check_play_and_remove(install, quorble, packs, out):
@@ -162,17 +167,21 @@ def main():
     parser.add_argument("--quorble", required=True)
     parser.add_argument("--setup-lib", required=True)
     parser.add_argument("--libdir", required=True, help="the library folder under the prefix, as installed")
+    parser.add_argument("--packs", help="the built language packs (a stand-in pack when missing)")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     out = Path(args.out).resolve()
     shutil.rmtree(out, ignore_errors=True)
-    packs = out / "packs"
-    packs.mkdir(parents=True)
-    (packs / "mui.0407.dll").write_bytes(b"not a real pack: the game leaves it out of its menu")
+    out.mkdir(parents=True)
+    packs = Path(args.packs) if args.packs and any(Path(args.packs).glob("mui.*.dll")) else None
+    if packs is None:
+        packs = out / "packs"
+        packs.mkdir()
+        (packs / "mui.0407.dll").write_bytes(b"a stand-in pack")
 
     check_command_line(args.install, out)
     check_installed_layout(args.install, args.setup_lib, args.libdir, out)
-    check_scores_move(args.install, args.quorble, packs, out)
+    check_scores_move(args.install, args.quorble, packs, packs != out / "packs", out)
     check_play_and_remove(args.install, args.quorble, packs, out)
     print("install_game: installed, played, removed")
 

@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""Quorble in a real X window played by keys alone: the desktop window's key translation, end to end.
+
+Runs itself again under xvfb-run; skipped (exit 77) when Xvfb, xdotool or ImageMagick's import is missing.
+Right and Return start an Extreme game from the title, the arrows show and move the keyboard cursor, F10 opens the
+Game menu and Escape closes it; Ctrl+Q ends the program, whose saved game must be an Extreme one.
+"""
+
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.dont_write_bytecode = True  # keeps the source folder clean
+sys.path.insert(0, str(Path(__file__).parent))
+from real_window import (SCALE, SKIP, board_centres, find_window, resting, screen_pixel,  # noqa: E402
+                         screenshot, wait_for_screen, xdotool)
+from whole_game import CLIENT_TOP  # noqa: E402
+
+WHITE = (255, 255, 255)
+CLASSIC = (8, 202, 120, 268)   # the title's buttons in client pixels
+EXTREME = (122, 202, 234, 268)
+MENU_BAR_TOP = 294
+
+
+def fail(message):
+    print("real_window_keys: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def is_board(picture):
+    """Bubbles on black: every cell's corner is black (the title and the score tables are not)."""
+    return all(screen_pixel(picture, 24 * c, CLIENT_TOP + 24 * r) == (0, 0, 0) for c in range(10) for r in range(10))
+
+
+def button_changed(picture, title, button):
+    left, top, right, bottom = button
+    return any(screen_pixel(picture, x, CLIENT_TOP + y) != screen_pixel(title, x, CLIENT_TOP + y)
+               for x in range(left, right, 4) for y in range(top, bottom, 4))
+
+
+def key(window, name):
+    xdotool("key", "--window", window, name)
+    time.sleep(0.2)
+
+
+def inner(args):
+    out = Path(args.out)
+    root = out / "root"
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0",
+               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+    log = open(out / "quorble.log", "w")
+    process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
+                               stdout=log, stderr=subprocess.STDOUT, text=True)
+    try:
+        window = find_window(process, out)
+        title = wait_for_screen(window, out / "title.png",
+                                lambda p: screen_pixel(p, 60, CLIENT_TOP + 230) != (0, 0, 0), "the title")
+        # Keys go to the window with the keyboard focus; without a window manager nothing gives it one. Until SDL
+        # has taken the focus in, the keys typed are lost: Right is typed again until Extreme shows pressed.
+        xdotool("windowfocus", "--sync", window)
+        for _ in range(20):
+            key(window, "Right")
+            shown = screenshot(window, out / "chosen.png")
+            if button_changed(shown, title, EXTREME) and not button_changed(shown, title, CLASSIC):
+                break
+        else:
+            fail("Right never chose Extreme on the title")
+        key(window, "Return")  # starts it
+        wait_for_screen(window, out / "board.png", lambda p: is_board(p) and len(set(board_centres(p))) >= 5,
+                        "the board")
+        wait_for_screen(window, out / "board.png", lambda p: resting(window, out, p), "the board at rest")
+        key(window, "Down")    # shows the cursor on the top-left cell
+        key(window, "Right")
+        key(window, "Right")
+        wait_for_screen(window, out / "cursor.png",
+                        lambda p: screen_pixel(p, 2 * 24 + 1, CLIENT_TOP + 1) == WHITE, "the cursor on (2, 0)")
+        key(window, "F10")
+        wait_for_screen(window, out / "menu.png", lambda p: screen_pixel(p, 3, MENU_BAR_TOP - 20) == WHITE,
+                        "the Game menu")
+        key(window, "Escape")
+        wait_for_screen(window, out / "closed.png", lambda p: screen_pixel(p, 3, MENU_BAR_TOP - 20) != WHITE,
+                        "the board without the menu")
+        xdotool("key", "--window", window, "ctrl+q")
+        try:
+            code = process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            fail("Ctrl+Q did not end the program")
+        if code != 0:
+            fail(f"quorble exited with {code}: {(out / 'quorble.log').read_text()}")
+    finally:
+        if process.poll() is None:
+            process.kill()
+        log.close()
+    save = root / "save.dat"
+    if not save.exists():
+        fail("no game was saved on exit: the keys started none")
+    _, _, extreme, level = struct.unpack_from("<iiii", save.read_bytes())
+    if extreme != 1 or level < 1:
+        fail(f"the saved game is not the Extreme game the keys chose (extreme {extreme}, level {level})")
+    print("real_window_keys: an Extreme game started, the cursor moved and the menu opened and closed by keys")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--quorble", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.inner:
+        inner(args)
+        return
+    if not all(shutil.which(tool) for tool in ("xvfb-run", "Xvfb", "xdotool", "import")):
+        print("real_window_keys: skipped, Xvfb, xdotool or ImageMagick is missing")
+        sys.exit(SKIP)
+    out = Path(args.out)
+    shutil.rmtree(out, ignore_errors=True)
+    out.mkdir(parents=True)
+    result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, __file__,
+                             "--inner", "--quorble", args.quorble, "--out", str(out)], timeout=300)
+    sys.exit(result.returncode)
+
+
+if __name__ == "__main__":
+    main()
