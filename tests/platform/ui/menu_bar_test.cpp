@@ -432,6 +432,9 @@ TEST_F(MenuBarTest, ATapOnTheNavigationBarClosesTheMenuAndDoesNothingElse) {
             ui_test::pump();
             EXPECT_EQ(ui_test::commandsReceived(), std::vector<std::uint32_t>{1});
             setNavBarDoneTarget(nullptr);
+        });
+    }
+}
 
 TEST_F(MenuBarTest, TheMenuKeyOpensTheGameMenuOfTheWindowWithTheKeyboard) {
     struct Case {
