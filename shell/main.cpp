@@ -3,9 +3,11 @@
 #include <string>
 
 #include "platform/device.h"
+#include "platform/files.h"
 #include "platform/resources.h"
 #include "res/resources.h"
 #include "shell/app.h"
+#include "shell/first_start.h"
 #include "shell/version.h"
 
 namespace {
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
         printInfo(options.info);
         return 0;
     }
+    installOnFirstStart(options.root.empty() ? plat::defaultDeviceRoot() : options.root);
     plat::setAppModuleBytes(quorbleResources());
     return plat::runDevice(options, runProgram);
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Installs Quorble to a temporary prefix and checks what a desktop gets: the expected files, the icons at their
 sizes, the launcher entry and the AppStream file passing their validators, the manual page, and the installed
-program running headless from there, and again after the whole prefix has been moved elsewhere."""
+program running headless from there (installing itself into a fresh device on its first start only, into that
+device alone), and again after the whole prefix has been moved elsewhere."""
 
 import argparse
 import gzip
 import json
+import os
 import shutil
 import struct
 import sys
@@ -79,28 +81,52 @@ def check_desktop_files(prefix, version):
         fail("the manual page does not carry the version, or has a placeholder left")
 
 
-def play(prefix, out, name):
-    """Runs the installed program headless into a Classic game and returns its state dump."""
-    folder = out / name
-    folder.mkdir()
+def play(prefix, folder, root=None, env=None):
+    """Runs the installed program headless into a Classic game on the device at root (a fresh one in folder when
+    none is given) and returns its state dump."""
+    folder.mkdir(parents=True, exist_ok=True)
     script = folder / "script.txt"
     script.write_text(f"wait 1500\ntap {CLASSIC_BUTTON[0]} {CLASSIC_BUTTON[1]}\nwait 2500\ndump state.json\nquit\n")
-    run([prefix / "bin/quorble", "--headless", "--fast", "--clock", CLOCK, "--root", folder / "root",
-         "--script", script], cwd=folder)
+    run([prefix / "bin/quorble", "--headless", "--fast", "--clock", CLOCK, "--root", root or folder / "root",
+         "--script", script], cwd=folder, env=env)
     dump = json.loads((folder / "state.json").read_text())
     if len(dump.get("board", [])) != 100 or dump.get("state") is None:
-        fail(f"{name}: the dump does not show a game")
+        fail(f"{folder.name}: the dump does not show a game")
     return dump
+
+
+def offered_locales(dump):
+    return {item["lcid"] for item in dump["languages"]}
+
+
+def check_first_start_only(prefix, out, packs):
+    """The game installs itself on a device's first start only, and into that device alone."""
+    root = out / "player"
+    other = out / "other-player-data"
+    (other / "quorble").mkdir(parents=True)
+    (other / "quorble" / "scores.dat").write_bytes(b"another player's scores")
+    env = dict(os.environ, XDG_DATA_HOME=str(other))
+    play(prefix, out / "first-start", root, env)
+    game_folder = root / "Program Files" / "Quorble"
+    removed = game_folder / packs[0]
+    removed.unlink()  # the player's own change to the installed game
+    later = play(prefix, out / "later-start", root, env)
+    if removed.exists() or int(packs[0].split(".")[1], 16) in offered_locales(later):
+        fail("a later start installed the game again over the player's device")
+    if [p.relative_to(other) for p in other.rglob("*")] != [Path("quorble"), Path("quorble/scores.dat")] or \
+            (other / "quorble" / "scores.dat").read_bytes() != b"another player's scores":
+        fail("installing into one device changed another player's files")
 
 
 def check_runs(prefix, out, version, packs):
     said = run([prefix / "bin/quorble", "--version"])
     if said != f"quorble {version}\n":
         fail(f"--version says {said!r}, the build's version is {version}")
-    dump = play(prefix, out, "installed")
-    if "languages" in dump:
-        # the Language sub-menu offers English and every pack that came with the installed game
-        offered = {item["lcid"] for item in dump["languages"]}
+    dump = play(prefix, out / "installed")
+    if packs is not None:
+        # the game installed itself into the fresh device on its first start: the Language sub-menu offers
+        # English and every pack that came with it
+        offered = offered_locales(dump)
         shipped = {int(name.split(".")[1], 16) for name in packs}
         if not {0} | shipped <= offered:
             fail(f"the Language sub-menu offers locales {sorted(offered)}, the installed packs are {sorted(shipped)}")
@@ -124,13 +150,17 @@ def main():
     run([args.cmake, "--install", args.build, "--prefix", prefix])
     packs = check_files(prefix, args)
     check_desktop_files(prefix, args.version)
-    first = check_runs(prefix, args.out, args.version, packs)
+    # The packs reach the device through the installer's code, which the game runs on its first start.
+    offered = packs if args.expect_installer else None
+    first = check_runs(prefix, args.out, args.version, offered)
+    if args.expect_installer:
+        check_first_start_only(prefix, args.out, packs)
 
     # The prefix moved as a whole still works: nothing in it points back to where it was installed.
     moved = args.out / "elsewhere" / "usr"
     moved.parent.mkdir()
     prefix.rename(moved)
-    again = check_runs(moved, args.out / "elsewhere", args.version, packs)
+    again = check_runs(moved, args.out / "elsewhere", args.version, offered)
     if again["board"] != first["board"] or again.get("languages") != first.get("languages"):
         fail("the moved install plays differently")
     print(f"install_check: {len(expected_files(args))} files, {len(packs)} packs, validators pass, runs from "

@@ -41,4 +41,9 @@ Sources findSources(const fs::path& program) {
     return installed;
 }
 
+bool runsInstalled(const fs::path& program) {
+    std::error_code ec;
+    return fs::is_regular_file(normal(program.parent_path() / QUORBLE_BIN_TO_SETUP), ec);
+}
+
 }  // namespace installer

@@ -18,4 +18,7 @@ std::filesystem::path runningProgram();
 // <build>/setup/libquorble-setup.so and <build>/packs. The installed places when neither has the library.
 Sources findSources(const std::filesystem::path& program);
 
+// True when the program runs from an installed tree: the setup library lies where an install puts it.
+bool runsInstalled(const std::filesystem::path& program);
+
 }  // namespace installer
