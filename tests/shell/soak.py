@@ -185,6 +185,8 @@ def main():
         clock = CLOCK + run * 864_000_000_000
         command = [args.quorble, "--headless", "--fast", "--clock", str(clock), "--root", str(root),
                    "--script", str(script)]
+        for path in dumps:  # a dump left by an earlier run must not stand in for a missing one
+            path.unlink(missing_ok=True)
         # The root as this run found it, so that a failing run can be replayed by hand.
         shutil.rmtree(out / "root-before-run", ignore_errors=True)
         shutil.copytree(root, out / "root-before-run")
