@@ -2,7 +2,8 @@
 """A random player soaks the game headless: every event checked through the state dump.
 
 Run after run on one device root (so each quit saves the game in progress and the next run resumes it), a seeded
-random player taps and drags on the board, starts games in both rule sets from the title, waits for hints and for the
+random player taps and drags on the board (now and then sweeping every cell with taps, or with swaps and taps,
+so that games of both rule sets run to their end), starts games in both rule sets from the title, waits for hints and for the
 screen cycle, asks for New Game in whatever state the game is in, opens and closes the menu, the About box and the
 rules (each leaves a paint request behind), switches the language between English and a pack, toggles the sound,
 types names and presses keys. After every event the dump is checked: a valid state, cells, selection and hint in
@@ -74,6 +75,20 @@ def sweep(rng):
             for col, row in cells]
 
 
+def swap_sweep(rng):
+    """Every cell in a random order dragged onto a neighbour, then the cell it landed on tapped twice."""
+    cells = [(col, row) for col in range(10) for row in range(10)]
+    rng.shuffle(cells)
+    out = []
+    for col, row in cells:
+        dc, dr = rng.choice([(1, 0), (0, 1), (-1, 0), (0, -1)])
+        x, y = cell_point(col, row)
+        tx, ty = cell_point(col + dc, row + dr)
+        out.append([f"down {x} {y}", f"move {tx} {ty}", f"up {tx} {ty}", "wait 500", tap((tx, ty)), tap((tx, ty)),
+                    "wait 700"])
+    return out
+
+
 def new_game(rng):
     return [tap(GAME_BUTTON), tap(MENU_NEW_GAME), f"wait {rng.choice([0, 500, 2500])}"]
 
@@ -83,6 +98,7 @@ EVENTS = [
     (60, lambda rng: [tap(random_cell(rng)), f"wait {rng.choice([0, 50, 400, 900, 1500])}"]),
     (14, drag),
     (2, sweep),
+    (2, swap_sweep),
     (6, lambda rng: [tap(rng.choice(TITLE_BUTTONS)), f"wait {rng.choice([100, 2500])}"]),
     (4, lambda rng: [f"wait {rng.choice([200, 1000, 3000, 6000, 11000])}"]),
     (1, new_game),
@@ -100,7 +116,7 @@ def events(rng, new_game_weight):
     """One player action, or a sweep of many, each as script lines."""
     weights = [new_game_weight if make is new_game else w for w, make in EVENTS]
     make = rng.choices([make for _, make in EVENTS], weights)[0]
-    return make(rng) if make is sweep else [make(rng)]
+    return make(rng) if make in (sweep, swap_sweep) else [make(rng)]
 
 
 def check(dump, where):
