@@ -2,13 +2,14 @@
 """A random player soaks the game headless: every event checked through the state dump.
 
 Run after run on one device root (so each quit saves the game in progress and the next run resumes it), a seeded
-random player taps and drags on the board (now and then sweeping every cell with taps, or with swaps and taps,
-so that games of both rule sets run to their end), starts games in both rule sets from the title, waits for hints and for the
-screen cycle, asks for New Game in whatever state the game is in, opens and closes the menu, the About box and the
-rules (each leaves a paint request behind), switches the language between English and a pack, toggles the sound,
-types names and presses keys. After every event the dump is checked: a valid state, cells, selection and hint in
-range, the points and the score bar consistent, the score tables in order. The figures (runs, events, games started
-and ended per rule set) are printed at the end; any failed check names the seed, the run and the event.
+random player taps and drags on the board (now and then sweeping every cell with taps, or with swaps and taps, so
+that games of both rule sets run to their end), starts games in both rule sets from the title, waits for hints and
+for the screen cycle, asks for New Game in whatever state the game is in, opens and closes the menu, the About box
+and the rules (each leaves a paint request behind), switches the language between English and a pack, toggles the
+sound, types names and presses keys. After every event the dump is checked: a valid state, cells, selection and
+hint in range, the points and the score bar consistent, the score tables in order. The figures (runs, events, games
+started, resumed, ended and left per rule set) are printed at the end; a failed check names the seed, the run and
+the event, and keeps the run's script and the root it started from.
 """
 
 import argparse
