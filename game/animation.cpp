@@ -87,7 +87,12 @@ std::int32_t Game::tick() {
         tickPause = 200;
         break;
     case StateScoreTable:
-        // Keeps the previous tick's pause: 10 ms after a game's end, 50 ms after the title.
+        // Keeps the previous tick's pause: 10 ms after a game's end, 50 ms after the title. A game left by New
+        // Game in the middle of a pop, whose table was asked for before the title's first tick, would keep the
+        // pop's 0 ms and redraw the table without ever pausing: it takes the title's pause instead.
+        if (tickPause == 0) {
+            tickPause = 50;
+        }
         drawScoreTable();
         break;
     case StateTitle:

@@ -83,17 +83,38 @@ bool loadLanguagePack(std::int32_t lcid) {
     return packModule != nullptr;
 }
 
+namespace {
+
+// A pack's resource counts only when it can be used: a damaged or out-of-bounds one gives way to the program's.
+bool packDialogUsable(std::uint32_t id) {
+    plat::DialogTemplate dialog;
+    return packModule != nullptr && plat::loadDialogTemplate(packModule, id, dialog);
+}
+
+bool packMenuUsable(std::uint32_t id) {
+    std::vector<plat::MenuItemTemplate> items;
+    return plat::loadMenuTemplate(packModule, id, items);
+}
+
+bool packBitmapUsable(std::uint32_t id) {
+    plat::Bitmap* bitmap = plat::loadBitmap(packModule, id);
+    const bool usable = bitmap != nullptr;
+    plat::deleteBitmap(bitmap);
+    return usable;
+}
+
+}  // namespace
+
+const plat::Module* dialogModule(std::uint32_t id) { return packDialogUsable(id) ? packModule : appInstance; }
+
 std::intptr_t showDialog(std::uint32_t id, plat::Window* parent, plat::DialogProc proc, plat::LParam param) {
-    const plat::Module* module =
-        packModule != nullptr && plat::hasResource(packModule, plat::ResType::Dialog, id) ? packModule : appInstance;
-    return plat::dialogBox(module, id, parent, proc, param);
+    return plat::dialogBox(dialogModule(id), id, parent, proc, param);
 }
 
 bool createMenuBar(plat::MenuBarRequest& request) {
     if (packModule != nullptr && request.menuBarId != 0) {
-        const bool menuFound = plat::hasResource(packModule, plat::ResType::Menu, request.menuBarId);
-        const bool bitmapFound =
-            request.bitmapId == 0 || plat::hasResource(packModule, plat::ResType::Bitmap, request.bitmapId);
+        const bool menuFound = packMenuUsable(request.menuBarId);
+        const bool bitmapFound = request.bitmapId == 0 || packBitmapUsable(request.bitmapId);
         if (menuFound && bitmapFound) {
             request.module = packModule;
         }

@@ -20,9 +20,11 @@ constexpr std::int32_t LanguagePopupPosition = 4;     // the Language sub-menu's
 // Unloads the current pack and loads the one of lcid from the installation folder (0 and 1033: none).
 // True when the built-in texts were asked for or the pack loaded.
 bool loadLanguagePack(std::int32_t lcid);
-// Runs dialog `id` modally, from the pack when it has that template, else from the program.
+// The module dialog `id` comes from: the pack when it holds a usable template of it, else the program.
+const plat::Module* dialogModule(std::uint32_t id);
+// Runs dialog `id` modally, from dialogModule(id).
 std::intptr_t showDialog(std::uint32_t id, plat::Window* parent, plat::DialogProc proc, plat::LParam param);
-// Creates a menu bar (call it as ::createMenuBar: the platform's has the same name); the whole bar comes from the pack when it holds both its menu and its bitmap.
+// Creates a menu bar (call it as ::createMenuBar: the platform's has the same name); the whole bar comes from the pack when it holds both its menu and its bitmap, and both can be used.
 bool createMenuBar(plat::MenuBarRequest& request);
 // Creates the game window's menu bar (definition 107, pictures 170) and returns it; null on failure.
 plat::Window* createGameMenuBar(plat::Window* parent);

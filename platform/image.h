@@ -10,6 +10,15 @@
 
 namespace plat {
 
+// No picture the game shows comes near this many pixels (4 Mpx, 8 MB decoded); every decoder refuses a bigger
+// one from its header, before it allocates anything for the pixels.
+inline constexpr std::int64_t MaxImagePixels = 4 * 1024 * 1024;
+
+// Whether a picture of that size may be decoded: both sides positive and the area within MaxImagePixels.
+constexpr bool imageSizeAllowed(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= MaxImagePixels && height <= MaxImagePixels / width;
+}
+
 // Hands the decoder up to `maximum` compressed bytes; returns how many it copied, 0 at the end.
 using ByteSupplier = std::uint32_t (*)(std::uint8_t* buffer, std::uint32_t maximum, void* user);
 

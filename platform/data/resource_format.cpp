@@ -163,6 +163,7 @@ void writeMenuItems(bytes::Writer& out, const std::vector<MenuItemTemplate>& ite
 bool readMenuItems(bytes::Reader& in, std::vector<MenuItemTemplate>& items, int depth) {
     if (depth > MaxMenuDepth) return false;
     const std::uint16_t count = in.u16();
+    if (count > MaxMenuItems) return false;
     for (std::uint16_t i = 0; i < count && in.ok(); ++i) {
         MenuItemTemplate item;
         const std::uint8_t kind = in.u8();
@@ -241,9 +242,19 @@ bool decodeDialog(std::span<const std::uint8_t> data, DialogTemplate& out) {
         c.text = in.text();
         dialog.controls.push_back(std::move(c));
     }
-    if (!in.ok() || !in.atEnd()) return false;
+    if (!in.ok() || !in.atEnd() || !dialogWithinBounds(dialog)) return false;
     out = std::move(dialog);
     return true;
+}
+
+bool dialogWithinBounds(const DialogTemplate& dialog) {
+    const auto size = [](std::int32_t v) { return v >= 0 && v <= MaxDialogUnits; };
+    const auto position = [](std::int32_t v) { return v >= -MaxDialogUnits && v <= MaxDialogUnits; };
+    if (!size(dialog.width) || !size(dialog.height)) return false;
+    if (dialog.fontPoints < 1 || dialog.fontPoints > MaxFontPoints) return false;
+    return std::all_of(dialog.controls.begin(), dialog.controls.end(), [&](const DialogControlTemplate& c) {
+        return position(c.x) && position(c.y) && size(c.w) && size(c.h);
+    });
 }
 
 }  // namespace plat::resfmt

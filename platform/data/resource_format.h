@@ -23,6 +23,13 @@ inline constexpr std::uint32_t MaxId = 65535;
 // Menus nest no deeper than this; deeper data is refused rather than followed.
 inline constexpr int MaxMenuDepth = 8;
 
+// Templates are laid out for a 240 x 320 screen: a dialog of 1024 dialog units, or a 96-point font, is already
+// several screens across. Numbers beyond these mean damaged or hostile data; such a template is refused before
+// any layout arithmetic sees it (the compiler refuses to write one).
+inline constexpr std::int32_t MaxDialogUnits = 1024;  // a dialog's size; a control's position (either sign) and size
+inline constexpr std::int32_t MaxFontPoints = 96;
+inline constexpr std::size_t MaxMenuItems = 256;      // items in one menu or pop-up
+
 struct Entry {
     std::uint16_t type = 0;
     std::uint32_t id = 0;
@@ -55,6 +62,9 @@ std::vector<std::uint8_t> encodeMenu(const std::vector<MenuItemTemplate>& items)
 bool decodeMenu(std::span<const std::uint8_t> data, std::vector<MenuItemTemplate>& out);
 
 std::vector<std::uint8_t> encodeDialog(const DialogTemplate& dialog);
+// False for damaged data and for a template whose numbers leave the bounds above.
 bool decodeDialog(std::span<const std::uint8_t> data, DialogTemplate& out);
+// True when every size, position and the font size lie within the bounds above.
+bool dialogWithinBounds(const DialogTemplate& dialog);
 
 }  // namespace plat::resfmt

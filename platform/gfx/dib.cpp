@@ -67,6 +67,7 @@ bool readHeader(std::span<const std::uint8_t> data, bool icon, Header& h) {
     h.compression = u32(data, 16);
     h.coloursUsed = u32(data, 32);
     if (h.width <= 0 || h.width > MaxSide || h.height <= 0 || h.height > MaxSide) return false;
+    if (!imageSizeAllowed(h.width, h.height)) return false;
     switch (h.bits) {
         case 1: case 4: case 8: case 24:
             return h.compression == CompressionNone;

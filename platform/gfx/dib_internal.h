@@ -22,7 +22,7 @@ constexpr std::uint32_t packRgba(std::uint8_t r, std::uint8_t g, std::uint8_t b,
 
 // Reads a DIB (header, optional colour masks, palette, pixels). An icon image's header counts its rows twice,
 // once for the colours and once for the 1-bit AND mask that follows them; `icon` reads both. False for anything
-// malformed, truncated, compressed or larger than 16384 pixels a side.
+// malformed, truncated, compressed, larger than 16384 pixels a side or than MaxImagePixels in all.
 bool readDib(std::span<const std::uint8_t> data, bool icon, DibPixels& out);
 
 // A PNG in memory as 8-bit RGBA, top row first; false when libpng cannot read it or it is too large.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx/decoders.h"
+#include "platform/image.h"
 
 namespace plat::gfx {
 
@@ -70,6 +71,7 @@ Bitmap* readImage(GifFileType* gif, std::int32_t maxWidth, std::int32_t maxHeigh
     const std::int32_t width = gif->SWidth > 0 ? gif->SWidth : image.Width;
     const std::int32_t height = gif->SHeight > 0 ? gif->SHeight : image.Height;
     if (width > maxWidth || height > maxHeight || image.Width > maxWidth || image.Height > maxHeight) return nullptr;
+    if (!imageSizeAllowed(width, height) || !imageSizeAllowed(image.Width, image.Height)) return nullptr;
 
     // What the image does not cover shows the screen's background colour.
     std::uint16_t background = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/decoders.h"
+#include "platform/image.h"
 
 namespace plat::gfx {
 
@@ -92,6 +93,7 @@ bool runJpeg(JpegJob& job) {
     if (job.info.image_width > JDIMENSION(job.maxWidth) || job.info.image_height > JDIMENSION(job.maxHeight)) {
         return false;
     }
+    if (!imageSizeAllowed(job.info.image_width, job.info.image_height)) return false;
     job.info.out_color_space = JCS_RGB;
     if (!jpeg_start_decompress(&job.info) || job.info.output_components != 3) return false;
     job.row.resize(std::size_t(job.info.output_width) * 3);

@@ -18,7 +18,8 @@ bool readPngRgba(std::span<const std::uint8_t> data, std::int32_t& width, std::i
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return false;
-    if (image.width == 0 || image.height == 0 || image.width > MaxSide || image.height > MaxSide) {
+    if (image.width == 0 || image.height == 0 || image.width > MaxSide || image.height > MaxSide ||
+        !imageSizeAllowed(image.width, image.height)) {
         png_image_free(&image);
         return false;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/data/resource_format.h"
 #include "platform/ui/window_procs.h"
 
 namespace plat::ui {
@@ -31,6 +32,8 @@ void registerClasses() {
 
 std::int32_t pointsToPixels(std::int32_t points) {
     if (points <= 0) points = 8;
+    // Templates are checked on reading; this keeps a size built in code from overflowing as well.
+    points = std::min(points, resfmt::MaxFontPoints);
     return (points * 96 + 36) / 72;
 }
 

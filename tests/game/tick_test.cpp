@@ -393,6 +393,11 @@ TEST(Tick, PausesByState) {
         game.state = StateScoreTable;
         game.stateTick = 0;
         EXPECT_EQ(game.tick(), 10) << "a table after a game's end keeps its pause";
+        game.state = StatePopping;
+        EXPECT_EQ(game.tick(), 0);
+        game.state = StateScoreTable;  // New Game in mid-pop, then a tap on the title before its first tick
+        game.stateTick = 0;
+        EXPECT_EQ(game.tick(), 50) << "a table never redraws without a pause";
         playClassic(game, {});
         EXPECT_EQ(game.tick(), 10);
     });

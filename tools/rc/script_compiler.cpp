@@ -22,6 +22,8 @@ namespace {
 constexpr std::uintmax_t MaxFileBytes = 16u * 1024u * 1024u;
 constexpr std::uint64_t MaxTotalBytes = 256u * 1024u * 1024u;
 constexpr std::size_t MaxTextUnits = 0xFFFF;
+// Dialog sizes and positions, in dialog units, as far as the runtime accepts them.
+constexpr std::int32_t Units = plat::resfmt::MaxDialogUnits;
 
 using Line = std::vector<const Token*>;
 
@@ -374,7 +376,7 @@ private:
         return block(tokens_[pos_ - 1].line, [&](const Line& line) {
             const std::string what = line.front()->kind == Token::Kind::Word ? upper(line.front()->text) : "";
             plat::MenuItemTemplate item;
-            if (items.size() >= 0xFFFF) return fail(line.front()->line, "too many menu items");
+            if (items.size() >= plat::resfmt::MaxMenuItems) return fail(line.front()->line, "too many menu items");
             if (what == "ITEM") {
                 if (!arguments(line, 2, "ITEM \"text\" command") || !text(*line[1], item.text, "the item's text") ||
                     !numberAs(*line[2], 0, 65535, item.command, "command")) {
@@ -406,12 +408,12 @@ private:
             if (what == "CAPTION") return arguments(line, 1, "caption \"text\"") && text(*line[1], d.caption, "the caption");
             if (what == "SIZE") {
                 sized = true;
-                return arguments(line, 2, "size width height") && numberAs(*line[1], 0, 32767, d.width, "width") &&
-                       numberAs(*line[2], 0, 32767, d.height, "height");
+                return arguments(line, 2, "size width height") && numberAs(*line[1], 0, Units, d.width, "width") &&
+                       numberAs(*line[2], 0, Units, d.height, "height");
             }
             if (what == "FONT") {
                 return arguments(line, 2, "font \"face\" points") && text(*line[1], d.fontFace, "the font face") &&
-                       numberAs(*line[2], 1, 255, d.fontPoints, "font size");
+                       numberAs(*line[2], 1, plat::resfmt::MaxFontPoints, d.fontPoints, "font size");
             }
             if (what == "STYLE") return arguments(line, 1, "style number") && style(*line[1], d.style);
             if (what == "CONTROL") return control(line, d);
@@ -445,9 +447,9 @@ private:
                                            "' (LTEXT, CTEXT, EDIT, BUTTON, DEFBUTTON, PICTURE)");
         }
         c.kind = kind->second;
-        if (!numberAs(*line[2], -1, 65535, c.id, "control id") || !numberAs(*line[3], -32768, 32767, c.x, "x") ||
-            !numberAs(*line[4], -32768, 32767, c.y, "y") || !numberAs(*line[5], 0, 32767, c.w, "width") ||
-            !numberAs(*line[6], 0, 32767, c.h, "height") || !text(*line[7], c.text, "the control's text")) {
+        if (!numberAs(*line[2], -1, 65535, c.id, "control id") || !numberAs(*line[3], -Units, Units, c.x, "x") ||
+            !numberAs(*line[4], -Units, Units, c.y, "y") || !numberAs(*line[5], 0, Units, c.w, "width") ||
+            !numberAs(*line[6], 0, Units, c.h, "height") || !text(*line[7], c.text, "the control's text")) {
             return false;
         }
         if (line.size() == 10) {

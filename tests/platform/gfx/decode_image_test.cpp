@@ -156,6 +156,27 @@ TEST(DecodeImage, PicturesBeyondTheLimitsAreRefused) {
     EXPECT_NE(decodeBytes(jpeg, 1024, 32, 24), nullptr);
 }
 
+// Within the caller's side limits, a picture of more than MaxImagePixels is refused from its header.
+TEST(DecodeImage, PicturesBeyondTheDecodedSizeLimitAreRefused) {
+    gfxtest::GifSpec bigScreen = patternGif(4, 4);
+    bigScreen.screenWidth = 2048;
+    bigScreen.screenHeight = 2048;
+    const gfxtest::BitmapPtr atLimit = decodeBytes(gfxtest::encodeGif(bigScreen), 1024, 10000, 10000);
+    ASSERT_NE(atLimit, nullptr);
+    EXPECT_EQ(atLimit->width * atLimit->height, MaxImagePixels);
+    bigScreen.screenWidth = 4096;
+    EXPECT_EQ(decodeBytes(gfxtest::encodeGif(bigScreen), 1024, 10000, 10000), nullptr);
+
+    gfxtest::JpegSpec wide;
+    wide.width = 4100;
+    wide.height = 1024;
+    wide.quality = 10;
+    wide.pixel = [](std::int32_t, std::int32_t) { return rgb(0, 0, 0); };
+    EXPECT_EQ(decodeBytes(gfxtest::encodeJpeg(wide), 1024, 10000, 10000), nullptr);
+    wide.width = 4096;
+    EXPECT_NE(decodeBytes(gfxtest::encodeJpeg(wide), 1024, 10000, 10000), nullptr);
+}
+
 TEST(DecodeImage, UnknownOrMissingDataGivesNull) {
     EXPECT_EQ(decodeBytes({}), nullptr);
     EXPECT_EQ(decodeBytes({'G', 'I', 'F'}), nullptr);

@@ -189,6 +189,25 @@ TEST(Dib, MalformedDataGivesNull) {
     EXPECT_EQ(decodeDib(nullptr, 100), nullptr);
 }
 
+// The pixel count is checked against the decoded-size limit before anything is allocated for the pixels.
+TEST(Dib, PicturesBeyondTheDecodedSizeLimitAreRefused) {
+    const auto blank = [](std::int32_t w, std::int32_t h) {
+        DibSpec s;
+        s.width = w;
+        s.height = h;
+        s.bits = 1;
+        s.palette = {rgb(0, 0, 0), rgb(255, 255, 255)};
+        s.value = [](std::int32_t, std::int32_t) { return 0u; };
+        return makeDib(s);
+    };
+    ASSERT_EQ(std::int64_t(2048) * 2048, MaxImagePixels);
+    const auto atLimit = decode(blank(2048, 2048));
+    ASSERT_NE(atLimit, nullptr);
+    EXPECT_EQ(atLimit->width, 2048);
+    EXPECT_EQ(decode(blank(2049, 2048)), nullptr);
+    EXPECT_EQ(decode(blank(16384, 300)), nullptr);
+}
+
 TEST(Dib, EveryTruncationAndFlipIsSafe) {
     DibSpec spec;
     spec.bits = 4;
