@@ -150,6 +150,7 @@ TEST(Language, DamagedPacksAreRefusedAndTheBuiltInTextsStay) {
         EXPECT_EQ(firstGameItem(game.hwndMenuBar), u"New Game");
         loadLanguagePack(0);
     });
+}
 
 // Records "\Quorble" as the installation folder and makes it; returns its host path.
 std::filesystem::path makeInstallFolder() {
