@@ -72,6 +72,20 @@ std::u16string firstGameItem(plat::Window* bar) {
     return plat::getMenuItemInfo(menu, 0, item) ? item.text : u"(no menu)";
 }
 
+// A 1-bit DIB of the given size: a small header and palette, and the pixels as zeros.
+std::vector<std::uint8_t> blankDib(std::int32_t width, std::int32_t height) {
+    plat::bytes::Writer out;
+    for (std::uint32_t v : {40u, std::uint32_t(width), std::uint32_t(height)}) out.u32(v);
+    out.u16(1);
+    out.u16(1);
+    for (int i = 0; i < 6; ++i) out.u32(0);
+    out.u32(0x000000);
+    out.u32(0xFFFFFF);
+    const std::size_t stride = (std::size_t(width) + 31) / 32 * 4;
+    out.bytes().resize(out.size() + stride * std::size_t(height));
+    return std::move(out.bytes());
+}
+
 struct HostilePack {
     const char* name;
     std::function<std::vector<std::uint8_t>()> bytes;
@@ -117,6 +131,16 @@ TEST(Language, DamagedPacksAreRefusedAndTheBuiltInTextsStay) {
          }},
         {"bitmap cut short", [] { return damagedPack(ResType::Bitmap, 181, [](auto& d) { d.resize(40); }); }},
         {"odd-sized text", [] { return damagedPack(ResType::String, 40003, [](auto& d) { d.push_back(0); }); }},
+        {"dialog whose font and control lie near 2^31", [] {
+             return damagedPack(ResType::Dialog, 177, [](auto& d) {
+                 plat::DialogTemplate dialog;
+                 if (!plat::resfmt::decodeDialog(d, dialog) || dialog.controls.empty()) return;
+                 dialog.fontPoints = 0x7FFFFFFF;
+                 dialog.controls.front().x = 0x7FFFFFF0;
+                 d = plat::resfmt::encodeDialog(dialog);
+             });
+         }},
+        {"bitmap of 9 Mpx", [] { return damagedPack(ResType::Bitmap, 170, [](auto& d) { d = blankDib(3000, 3000); }); }},
     };
     withGame([&](Game& game) {
         const auto file = plat::deviceRoot() / "mui.0407.dll";
@@ -198,71 +222,6 @@ TEST(Language, MenuListsThePacksAndTheChoiceIsRemembered) {
         selectLanguage(game, 0);
         EXPECT_TRUE(readLanguageSetting(stored));
         EXPECT_EQ(stored, 0);
-    });
-}
-
-// A 1-bit DIB of the given size: a small header and palette, and the pixels as zeros.
-std::vector<std::uint8_t> blankDib(std::int32_t width, std::int32_t height) {
-    plat::bytes::Writer out;
-    for (std::uint32_t v : {40u, std::uint32_t(width), std::uint32_t(height)}) out.u32(v);
-    out.u16(1);
-    out.u16(1);
-    for (int i = 0; i < 6; ++i) out.u32(0);
-    out.u32(0x000000);
-    out.u32(0xFFFFFF);
-    const std::size_t stride = (std::size_t(width) + 31) / 32 * 4;
-    out.bytes().resize(out.size() + stride * std::size_t(height));
-    return std::move(out.bytes());
-}
-
-// A pack holding a good and an out-of-bounds dialog, a good menu, and a good and an oversized bitmap.
-std::vector<std::uint8_t> hostilePack() {
-    plat::DialogTemplate good;
-    good.width = 100;
-    good.height = 60;
-    good.controls.push_back({plat::DialogControlTemplate::Kind::Button, 1, 10, 10, 40, 12, u"OK", 0});
-    plat::DialogTemplate huge = good;
-    huge.fontPoints = 0x7FFFFFFF;
-    huge.controls.front().x = 0x7FFFFFF0;
-    std::vector<plat::MenuItemTemplate> menu(1);
-    menu[0].text = u"Spiel";
-    menu[0].command = 40004;
-    using plat::ResType;
-    return plat::resfmt::writeContainer({
-        {std::uint16_t(ResType::Dialog), 177, plat::resfmt::encodeDialog(huge)},
-        {std::uint16_t(ResType::Dialog), 178, plat::resfmt::encodeDialog(good)},
-        {std::uint16_t(ResType::Menu), 107, plat::resfmt::encodeMenu(menu)},
-        {std::uint16_t(ResType::Bitmap), 170, blankDib(3000, 3000)},  // 9 Mpx
-        {std::uint16_t(ResType::Bitmap), 171, blankDib(48, 16)},
-    });
-}
-
-TEST(Language, UnusablePackResourcesGiveWayToTheProgramsOwn) {
-    withGame([](Game& game) {
-        const auto folder = makeInstallFolder();
-        const auto bytes = hostilePack();
-        std::ofstream(folder / "mui.0407.dll", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        std::lock_guard lock(game.gameLock);
-        ASSERT_TRUE(loadLanguagePack(0x407));
-        ASSERT_NE(packModule, nullptr);
-
-        EXPECT_EQ(dialogModule(177), appInstance) << "a template out of bounds is not laid out";
-        EXPECT_EQ(dialogModule(178), packModule);
-        EXPECT_EQ(dialogModule(179), appInstance) << "missing from the pack";
-
-        const std::pair<std::uint32_t, const plat::Module*> bars[] = {{170, appInstance}, {171, packModule}};
-        for (const auto& [bitmapId, expected] : bars) {
-            plat::MenuBarRequest request;
-            request.parent = game.hwndGame;
-            request.menuBarId = 107;
-            request.module = appInstance;
-            request.bitmapId = bitmapId;
-            ::createMenuBar(request);
-            EXPECT_EQ(request.module, expected) << "bitmap " << bitmapId;
-            if (request.menuBar != nullptr) plat::destroyWindow(request.menuBar);
-        }
-        loadLanguagePack(0);
     });
 }
 
