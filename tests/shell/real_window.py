@@ -142,25 +142,27 @@ def inner(args):
     print(f"real_window: played to {total + points} points in a real window")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def run_under_xvfb(name, inner_run):
+    """The command line of a real-window test: the outer run starts Xvfb and runs the script again inside it."""
+    parser = argparse.ArgumentParser(description=sys.modules["__main__"].__doc__.splitlines()[0])
     parser.add_argument("--quorble", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.inner:
-        inner(args)
+        inner_run(args)
         return
     if not all(shutil.which(tool) for tool in ("xvfb-run", "Xvfb", "xdotool", "import")):
-        print("real_window: skipped, Xvfb, xdotool or ImageMagick is missing")
+        print(f"{name}: skipped, Xvfb, xdotool or ImageMagick is missing")
         sys.exit(SKIP)
     out = Path(args.out)
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir(parents=True)
-    result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, __file__,
-                             "--inner", "--quorble", args.quorble, "--out", str(out)], timeout=300)
+    result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
+                             sys.modules["__main__"].__file__, "--inner", "--quorble", args.quorble, "--out", str(out)],
+                            timeout=300)
     sys.exit(result.returncode)
 
 
 if __name__ == "__main__":
-    main()
+    run_under_xvfb("real_window", inner)

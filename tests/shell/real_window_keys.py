@@ -6,9 +6,7 @@ Right and Return start an Extreme game from the title, the arrows show and move 
 Game menu and Escape closes it; Ctrl+Q ends the program, whose saved game must be an Extreme one.
 """
 
-import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -17,7 +15,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # keeps the source folder clean
 sys.path.insert(0, str(Path(__file__).parent))
-from real_window import (SCALE, SKIP, board_centres, find_window, resting, screen_pixel,  # noqa: E402
+from real_window import (SCALE, board_centres, find_window, resting, run_under_xvfb, screen_pixel,  # noqa: E402
                          screenshot, wait_for_screen, xdotool)
 from whole_game import CLIENT_TOP  # noqa: E402
 
@@ -105,25 +103,5 @@ def inner(args):
     print("real_window_keys: an Extreme game started, the cursor moved and the menu opened and closed by keys")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--quorble", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    if args.inner:
-        inner(args)
-        return
-    if not all(shutil.which(tool) for tool in ("xvfb-run", "Xvfb", "xdotool", "import")):
-        print("real_window_keys: skipped, Xvfb, xdotool or ImageMagick is missing")
-        sys.exit(SKIP)
-    out = Path(args.out)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable, __file__,
-                             "--inner", "--quorble", args.quorble, "--out", str(out)], timeout=300)
-    sys.exit(result.returncode)
-
-
 if __name__ == "__main__":
-    main()
+    run_under_xvfb("real_window_keys", inner)
