@@ -101,8 +101,10 @@ def inner(args):
     root = out / "root"
     # No sound card and no GL under Xvfb: the dummy audio driver and SDL's software renderer.
     # No session bus either: pointing D-Bus at nothing keeps SDL from waiting on an autolaunch.
+    # A real X window under our own Xvfb, whatever video driver the surrounding run asked SDL for.
     env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0",
                DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+    env.pop("SDL_VIDEODRIVER", None)
     log = open(out / "quorble.log", "w")
     process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
                                stdout=log, stderr=subprocess.STDOUT, text=True)

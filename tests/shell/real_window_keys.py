@@ -49,8 +49,10 @@ def key(window, name):
 def inner(args):
     out = Path(args.out)
     root = out / "root"
+    # A real X window under our own Xvfb, whatever video driver the surrounding run asked SDL for.
     env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0",
                DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
+    env.pop("SDL_VIDEODRIVER", None)
     log = open(out / "quorble.log", "w")
     process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
                                stdout=log, stderr=subprocess.STDOUT, text=True)

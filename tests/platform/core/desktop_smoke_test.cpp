@@ -16,6 +16,8 @@ constexpr const char* Session = R"sh(
 demo="$1"; root="$2"; shot="$3"
 # SDL's D-Bus helper leaks a buffer.
 echo "leak:libdbus-1.so" > "$root.lsan"
+# A real X window under our own Xvfb, whatever video driver the surrounding run asked SDL for.
+unset SDL_VIDEODRIVER
 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent LSAN_OPTIONS="suppressions=$root.lsan" SDL_AUDIODRIVER=dummy \
   "$demo" --scale 2 --root "$root" &
 pid=$!
