@@ -59,7 +59,8 @@ await 557 188 "255,0,0" resized
 await 724 188 "0,0,98" rightedge
 await 557 5 "16,24,65" navbar
 xdotool key ctrl+q
-for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+# The program ends in its own time (a sanitizer build saves and shuts down slowly); a minute is the limit.
+for i in $(seq 1 600); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 if kill -0 $pid 2>/dev/null; then echo "still running"; kill -9 $pid; fi
 wait $pid
 echo "exit=$?"
