@@ -96,9 +96,8 @@ def wait_for_screen(window, path, ready, what):
         time.sleep(0.5)
 
 
-def inner(args):
-    out = Path(args.out)
-    root = out / "root"
+def start_quorble(quorble, out, root):
+    """The program in a real X window, its output in out/quorble.log; returns the process and the open log."""
     # No sound card and no GL under Xvfb: the dummy audio driver and SDL's software renderer.
     # No session bus either: pointing D-Bus at nothing keeps SDL from waiting on an autolaunch.
     # A real X window under our own Xvfb, whatever video driver the surrounding run asked SDL for.
@@ -106,8 +105,15 @@ def inner(args):
                DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
     env.pop("SDL_VIDEODRIVER", None)
     log = open(out / "quorble.log", "w")
-    process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
+    process = subprocess.Popen([quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
                                stdout=log, stderr=subprocess.STDOUT, text=True)
+    return process, log
+
+
+def inner(args):
+    out = Path(args.out)
+    root = out / "root"
+    process, log = start_quorble(args.quorble, out, root)
     try:
         window = find_window(process, out)
         title = wait_for_screen(window, out / "title.png",

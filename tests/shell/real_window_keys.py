@@ -6,7 +6,6 @@ Right and Return start an Extreme game from the title, the arrows show and move 
 Game menu and Escape closes it; Ctrl+Q ends the program, whose saved game must be an Extreme one.
 """
 
-import os
 import struct
 import subprocess
 import sys
@@ -15,8 +14,8 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # keeps the source folder clean
 sys.path.insert(0, str(Path(__file__).parent))
-from real_window import (SCALE, board_centres, find_window, resting, run_under_xvfb, screen_pixel,  # noqa: E402
-                         screenshot, wait_for_screen, xdotool)
+from real_window import (board_centres, find_window, resting, run_under_xvfb, screen_pixel,  # noqa: E402
+                         screenshot, start_quorble, wait_for_screen, xdotool)
 from whole_game import CLIENT_TOP  # noqa: E402
 
 WHITE = (255, 255, 255)
@@ -49,13 +48,7 @@ def key(window, name):
 def inner(args):
     out = Path(args.out)
     root = out / "root"
-    # A real X window under our own Xvfb, whatever video driver the surrounding run asked SDL for.
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_RENDER_DRIVER="software", SDL_FRAMEBUFFER_ACCELERATION="0",
-               DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent")
-    env.pop("SDL_VIDEODRIVER", None)
-    log = open(out / "quorble.log", "w")
-    process = subprocess.Popen([args.quorble, "--scale", str(SCALE), "--root", str(root)], env=env,
-                               stdout=log, stderr=subprocess.STDOUT, text=True)
+    process, log = start_quorble(args.quorble, out, root)
     try:
         window = find_window(process, out)
         title = wait_for_screen(window, out / "title.png",
