@@ -5,15 +5,17 @@
 
 #include "game/game.h"
 #include "render/image_loader.h"
+#include "render/play_area.h"
 
 namespace {
 
-constexpr plat::Colour Yellow = 0x00FFFF;
+using render::BoardPixels;
+using render::PlayHeight;
+using render::PlayWidth;
+using render::Yellow;
+
 constexpr plat::Colour OverlayTransparent = 0xFE00FF;  // red 255, green 0, blue 254
 constexpr std::uint32_t ImageGameOver = 127;
-constexpr std::int32_t PlayWidth = 240;
-constexpr std::int32_t PlayHeight = 268;  // board and score bar
-constexpr std::int32_t BoardPixels = 240;
 constexpr std::uint32_t SwapPauseMs = 5;
 constexpr std::uint32_t WipePauseMs = 10;
 constexpr std::int32_t SwapOutFrames = 25;   // k = 0 .. 24

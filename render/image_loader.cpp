@@ -67,3 +67,9 @@ bool ImageLoader::loadImage(const plat::Dc* referenceDc, std::uint32_t id, plat:
     }
     return true;
 }
+
+plat::Bitmap* decodePicture(const plat::Dc* reference, std::uint32_t id, const plat::Module* module) {
+    ImageLoader loader;
+    loader.loadImage(reference, id, plat::ResType::Image, module);
+    return loader.hbm;
+}

@@ -20,6 +20,10 @@ public:
     bool loadImage(const plat::Dc* referenceDc, std::uint32_t id, plat::ResType type, const plat::Module* module);
 };
 
+// Decodes picture `id` of `module` with a loader of its own, so that a missing picture leaves null and never the
+// handle of the picture decoded before it. The caller owns the bitmap.
+plat::Bitmap* decodePicture(const plat::Dc* reference, std::uint32_t id, const plat::Module* module);
+
 // The compressed bytes of one resource, handed to the decoder piece by piece.
 struct ResourceReader {
     std::int32_t readPos = 0;

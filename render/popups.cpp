@@ -5,13 +5,15 @@
 
 #include "game/game.h"
 #include "render/glyphs.h"
+#include "render/play_area.h"
 
 namespace {
+
+using render::BoardPixels;
 
 constexpr std::int32_t TextHeight = 10;
 constexpr std::int32_t LastAgeWithText = 14;  // drawn at age 15 without text, which erases the last one
 constexpr std::int32_t AgeRemoved = 16;
-constexpr std::int32_t BoardPixels = 240;
 
 // The top of the text now: it rises 2 pixels a tick.
 std::int32_t textTop(const ScorePopup& popup) { return popup.y - 2 * popup.age; }

@@ -17,12 +17,6 @@ constexpr std::int32_t FillLength = 183;  // columns from FillStart to the panel
 constexpr std::int32_t PanelLeft = 187;
 constexpr std::int32_t PanelWidth = BarWidth - PanelLeft;  // 53
 
-plat::Bitmap* decodePicture(const plat::Dc* reference, std::uint32_t id) {
-    ImageLoader loader;
-    loader.loadImage(reference, id, plat::ResType::Image, appInstance);
-    return loader.hbm;
-}
-
 }  // namespace
 
 std::int32_t scoreBarFill(std::int32_t target, std::int32_t barPoints) {
@@ -47,8 +41,8 @@ bool ScoreBar::load() {
     plat::Dc* screen = plat::getScreenDc();
     plat::Dc* reference = plat::createMemoryDc(screen);
     // Each picture gets a loader of its own: a missing one must stay null, not repeat the other's handle.
-    hbmEmpty = decodePicture(reference, ImageBarEmpty);
-    hbmFull = decodePicture(reference, ImageBarFull);
+    hbmEmpty = decodePicture(reference, ImageBarEmpty, appInstance);
+    hbmFull = decodePicture(reference, ImageBarFull, appInstance);
     plat::deleteDc(reference);
     plat::releaseDc(nullptr, screen);
     return hbmEmpty != nullptr && hbmFull != nullptr;

@@ -6,19 +6,20 @@
 
 #include "game/game.h"
 #include "render/image_loader.h"
+#include "render/play_area.h"
 #include "render/score_bar.h"
 
 namespace {
 
-constexpr std::int32_t PlayWidth = 240;
-constexpr std::int32_t PlayHeight = 268;
+using render::PlayHeight;
+using render::PlayWidth;
+using render::Yellow;
 
 constexpr std::uint32_t BitmapFirstMouth = 166;  // the second mouths of pictures 143, 144 and 145
 constexpr plat::Point LevelNumberAt{148, 187};   // just right of the word Level in the pictures
 
 constexpr std::uint32_t ImageScoresExtreme = 169;
 constexpr std::uint32_t ImageScoresClassic = 173;
-constexpr plat::Colour Yellow = 0x00FFFF;
 constexpr std::int32_t TableFontHeight = 14;
 constexpr std::int32_t TableFontWeight = 400;
 

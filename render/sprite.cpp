@@ -12,14 +12,6 @@ constexpr std::uint32_t ImageTitle = 147;
 constexpr std::uint32_t ImageTitleRightDown = 172;
 constexpr std::uint32_t ImageTitleLeftDown = 171;
 
-// Decodes one picture with a loader of its own, so that a missing picture leaves null and never the
-// handle of the picture decoded before it.
-plat::Bitmap* decodePicture(const plat::Dc* reference, std::uint32_t id) {
-    ImageLoader loader;
-    loader.loadImage(reference, id, plat::ResType::Image, appInstance);
-    return loader.hbm;
-}
-
 }  // namespace
 
 BubbleSprite::~BubbleSprite() {
@@ -73,9 +65,9 @@ bool Game::loadSprites() {
 
     plat::Dc* screen = plat::getScreenDc();
     plat::Dc* reference = plat::createMemoryDc(screen);
-    hbmTitle = decodePicture(reference, ImageTitle);
-    hbmTitleRightDown = decodePicture(reference, ImageTitleRightDown);
-    hbmTitleLeftDown = decodePicture(reference, ImageTitleLeftDown);
+    hbmTitle = decodePicture(reference, ImageTitle, appInstance);
+    hbmTitleRightDown = decodePicture(reference, ImageTitleRightDown, appInstance);
+    hbmTitleLeftDown = decodePicture(reference, ImageTitleLeftDown, appInstance);
     plat::deleteDc(reference);
     plat::releaseDc(nullptr, screen);
     return true;

@@ -21,7 +21,7 @@ struct Entry {
 };
 
 // The game's name dialog procedure in short: the panel comes up with the dialog and goes down with it.
-LResult nameProc(Window* dialog, std::uint32_t message, WParam wParam, LParam lParam) {
+LResult panelNameProc(Window* dialog, std::uint32_t message, WParam wParam, LParam lParam) {
     auto* entry = reinterpret_cast<Entry*>(getWindowData(dialog));
     switch (message) {
         case MsgInitDialog:
@@ -95,7 +95,7 @@ TEST(InputPanel, TypesIntoTheNameFieldAndGoesWithTheDialog) {
             ui_test::saveShot(screen, "input-panel");
             tapKey(PanelKey::Kind::Return);
         });
-        result = dialogBox(module.get(), ui_test::NameDialogId, game, nameProc, LParam(&entry));
+        result = dialogBox(module.get(), ui_test::NameDialogId, game, panelNameProc, LParam(&entry));
         user.join();
         visibleAfter = inputPanelVisible();
     }));
