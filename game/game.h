@@ -242,7 +242,8 @@ public:
     void saveAll();         // lock held
 
     // ---- The script driver's snapshot (game/state_dump.cpp); takes the lock ----------------------
-    std::string dumpState();
+    // The Language sub-menu is listed only `onWindowThread`: the menu bar and its menus belong to that thread.
+    std::string dumpState(bool onWindowThread);
 
     // Lets the lock go for a pause of ms and takes it back; the caller holds the lock.
     void pauseUnlocked(std::uint32_t ms) {

@@ -94,11 +94,10 @@ std::vector<plat::MenuItemInfo> languageItems(plat::Window* menuBar) {
 
 }  // namespace
 
-std::string Game::dumpState() {
-    // The menu bar answers on the main thread, so it is asked before the lock is taken, which the main thread
-    // may be waiting for.
-    const std::vector<plat::MenuItemInfo> languages = languageItems(hwndMenuBar);
+std::string Game::dumpState(bool onWindowThread) {
     std::lock_guard lock(gameLock);
+    const std::vector<plat::MenuItemInfo> languages =
+        onWindowThread ? languageItems(hwndMenuBar) : std::vector<plat::MenuItemInfo>{};
     std::ostringstream out;
     out << "{\n";
     out << "  \"state\": " << state << ",\n";

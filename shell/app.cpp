@@ -33,7 +33,17 @@ int runProgram() {
     // registry keys, and the device (its root folder and registry) exists only once the options are parsed.
     theDigitFonts.emplace();
     theGame.emplace();
-    plat::setStateDumper([] { return theGame->dumpState(); });
+    plat::setStateDumper([] {
+        // The menu bar and its menus belong to the window thread, which may be rebuilding them (a language
+        // switch does): the dump is taken there, between two of its messages. With no window left to ask, it is
+        // taken here, without the Language sub-menu.
+        std::string text;
+        if (plat::sendMessage(plat::findWindow(GameClass, Title), DumpMessage, 0,
+                              reinterpret_cast<plat::LParam>(&text)) == 0) {
+            text = theGame->dumpState(false);
+        }
+        return text;
+    });
     const int result = quorbleMain(plat::appModule());
     plat::setStateDumper({});
     theGame.reset();

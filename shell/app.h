@@ -10,6 +10,9 @@ class Game;
 
 // The private message that loads the score file and a saved game once the message loop runs.
 constexpr std::uint32_t LoadMessage = plat::MsgUser;
+// The private message that takes the script driver's dump on the window thread: lParam points to the
+// std::string that receives it; the answer is 1.
+constexpr std::uint32_t DumpMessage = plat::MsgUser + 1;
 
 // Builds the program-wide DigitFonts and then the Game, runs the entry function, and destroys them in the
 // reverse order. Runs on the device's main thread, which exists only once the host options are parsed.

@@ -1,6 +1,7 @@
 // The two window procedures: the owner window ends the program when closed; the game window hands every
 // message to the game.
 #include <mutex>
+#include <string>
 
 #include "game/game.h"
 #include "lang/language_pack.h"
@@ -108,6 +109,9 @@ plat::LResult gameWindowProc(plat::Window* window, std::uint32_t message, plat::
         game->loadAll();
         return 0;
     }
+    case DumpMessage:
+        *reinterpret_cast<std::string*>(lParam) = game->dumpState(true);
+        return 1;
     default:
         return plat::defWindowProc(window, message, wParam, lParam);
     }

@@ -16,6 +16,7 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # keeps the source folder clean
 sys.path.insert(0, str(Path(__file__).parent))
+from game_over import save_bytes  # noqa: E402
 from whole_game import CLOCK, read_dump, read_png, region_differs  # noqa: E402
 
 RES = Path(__file__).resolve().parents[2] / "res"
@@ -68,8 +69,8 @@ def sub_menu_item(index, count, first=0):
     return SUB_MENU_X, top + 1 + index * ROW + ROW // 2
 
 
-def choose(index, count, scroll=()):
-    """Opens Game > Language, taps the arrows in `scroll`, then the item."""
+def choose(index, count, scroll=(), settle=True):
+    """Opens Game > Language, taps the arrows in `scroll`, then the item (and waits a little, when `settle`)."""
     steps = [f"tap {GAME_BUTTON[0]} {GAME_BUTTON[1]}", f"tap {LANGUAGE_ITEM[0]} {LANGUAGE_ITEM[1]}"]
     first = 0
     for arrow in scroll:
@@ -78,7 +79,7 @@ def choose(index, count, scroll=()):
         # A page keeps one item of the view; the list stops where its last item shows at the bottom.
         first = min(first + 13, count - 14) if arrow == "down" else max(first - 13, 0)
     x, y = sub_menu_item(index, count, first)
-    return steps + [f"tap {x} {y}", "wait 100"]
+    return steps + [f"tap {x} {y}"] + (["wait 100"] if settle else [])
 
 
 def pack_file(out, rc):
@@ -179,6 +180,29 @@ def run_case(quorble, out, pack, index, case):
     return problems, read_png(folder / "after.png")
 
 
+def dump_during_switch(quorble, out, pack):
+    """A dump asked for right after the tap that switches the language, with a resumed game running: the switch
+    rebuilds the menu bar, which the dump reads. The dump must come whole, from before or after the switch."""
+    folder = out / "dump-during-switch"
+    root = folder / "root"
+    (root / "Windows").mkdir(parents=True)
+    (root / "Windows" / "registry.reg").write_text(registry_text(0x407), encoding="utf-8")
+    (root / "mui.0407.dll").write_bytes(pack)
+    (root / "save.dat").write_bytes(save_bytes(300, 10, 0, 2, [(col * 3 + row) % 5 for col in range(10)
+                                                               for row in range(10)]))
+    script = choose(0, 2, settle=False) + [f"dump {folder}/after.json", "quit"]
+    (folder / "script.txt").write_text("\n".join(script) + "\n")
+    result = subprocess.run([quorble, "--headless", "--fast", "--clock", str(CLOCK), "--root", str(root),
+                             "--script", str(folder / "script.txt")], capture_output=True, text=True, timeout=300)
+    if result.returncode != 0:
+        return [f"quorble exited with {result.returncode}: {result.stderr.strip()[-2000:]}"]
+    dump = read_dump(folder / "after.json")
+    checked = [item["lcid"] for item in dump["languages"] if item["checked"]]
+    if dump["languageId"] not in (0, 0x407) or checked != [dump["languageId"]]:
+        return [f"languageId {dump['languageId']:#x} with {checked} checked"]
+    return []
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quorble", required=True)
@@ -195,6 +219,7 @@ def main():
         found, shot = run_case(args.quorble, out, pack, index, case)
         problems += [f"{case[0]}: {p}" for p in found]
         shots.append(shot)
+    problems += [f"a dump during a switch: {p}" for p in dump_during_switch(args.quorble, out, pack)]
     # The bar is the program's exactly when it looks like the bar of the run without packs.
     for case, shot in zip(CASES, shots):
         from_pack = region_differs(shot, shots[0], 294, 320)
