@@ -164,6 +164,12 @@ def check(dump, where):
             bad("black bubbles or bombs in Classic")
 
 
+def summary(seed, run, totals):
+    figures = "; ".join(f"{what} Classic {totals[what][0]}, Extreme {totals[what][1]}"
+                        for what in ("started", "resumed", "ended", "left"))
+    return f"soak: seed {seed}: {run} runs, {totals['events']} events checked; games {figures}"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--quorble", required=True)
@@ -232,9 +238,10 @@ def main():
         totals["events"] += len(dumps)
         run += 1
 
-    figures = "; ".join(f"{what} Classic {totals[what][0]}, Extreme {totals[what][1]}"
-                        for what in ("started", "resumed", "ended", "left"))
-    print(f"soak: seed {args.seed}: {run} runs, {totals['events']} events checked; games {figures}")
+        if run % 50 == 0:  # the long soak runs for an hour or more: a line now and then shows how far it is
+            print(summary(args.seed, run, totals), file=sys.stderr, flush=True)
+
+    print(summary(args.seed, run, totals))
 
 
 if __name__ == "__main__":
