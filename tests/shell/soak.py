@@ -167,7 +167,8 @@ def check(dump, where):
 def summary(seed, run, totals):
     figures = "; ".join(f"{what} Classic {totals[what][0]}, Extreme {totals[what][1]}"
                         for what in ("started", "resumed", "ended", "left"))
-    return f"soak: seed {seed}: {run} runs, {totals['events']} events checked; games {figures}"
+    return (f"soak: seed {seed}: {run} runs ({totals['exits']} ended by the player from the menu), "
+            f"{totals['events']} events checked; games {figures}")
 
 
 def main():
@@ -192,7 +193,7 @@ def main():
     # No installer key: the installation folder is the root, where the pack is looked for.
     shutil.copyfile(args.pack, root / f"mui.{PACK_LANGUAGE:04X}.dll")
 
-    totals = {"events": 0, "started": [0, 0], "resumed": [0, 0], "ended": [0, 0], "left": [0, 0]}
+    totals = {"events": 0, "exits": 0, "started": [0, 0], "resumed": [0, 0], "ended": [0, 0], "left": [0, 0]}
     run = 0
     while run < args.runs or sum(totals["ended"]) < args.games:
         lines, dumps = [], []
@@ -221,6 +222,21 @@ def main():
         if result.returncode != 0:
             shutil.copyfile(script, out / f"failed-run-{run}.txt")
             fail(f"seed {args.seed} run {run}: quorble exited with {result.returncode}: {result.stderr.strip()}")
+        written = [path.exists() for path in dumps]
+        ended_early = written.index(False) if False in written else len(dumps)
+        if any(written[ended_early:]):
+            shutil.copyfile(script, out / f"failed-run-{run}.txt")
+            fail(f"seed {args.seed} run {run}: dump {ended_early} is missing, later ones are not")
+        if ended_early < len(dumps):
+            # The player ended the program before the script did: a tap or a drag may choose the Game menu's
+            # Exit while the menu is open, and that is the only way out before the script's own quit.
+            last = lines.index(f"dump {dumps[ended_early - 1]}") if ended_early else -1
+            between = lines[last + 1:lines.index(f"dump {dumps[ended_early]}")]
+            if not any(line.startswith(("tap ", "up ")) for line in between):
+                shutil.copyfile(script, out / f"failed-run-{run}.txt")
+                fail(f"seed {args.seed} run {run}: the program ended before dump {ended_early} with no input to end it")
+            totals["exits"] += 1
+            dumps = dumps[:ended_early]
         active = False  # a game is being played (started or resumed) and has not ended or been left yet
         for index, path in enumerate(dumps):
             dump = json.loads(path.read_text())
