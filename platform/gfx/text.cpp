@@ -8,44 +8,12 @@
 #include "platform/gfx/bidi.h"
 #include "platform/gfx/dc_internal.h"
 #include "platform/gfx/font_internal.h"
+#include "platform/gfx/line_break.h"
 #include "platform/gfx/shaping.h"
 
 namespace plat {
 
 namespace {
-
-namespace gfx_lines {
-struct LineRange {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-};
-
-// Greedy wrapping of one paragraph at spaces: the spaces where a line breaks are dropped, and a word wider than
-// the box keeps a line of its own (it is cut at the box's edge rather than split).
-std::vector<LineRange> wrapParagraph(std::u32string_view text, const std::vector<std::int32_t>& prefix,
-                                     std::int32_t boxWidth) {
-    std::vector<LineRange> lines;
-    std::size_t lineBegin = 0, lineEnd = 0, at = 0;
-    const std::size_t end = text.size();
-    while (at < end) {
-        std::size_t wordBegin = at;
-        while (wordBegin < end && text[wordBegin] == U' ') ++wordBegin;
-        std::size_t wordEnd = wordBegin;
-        while (wordEnd < end && text[wordEnd] != U' ') ++wordEnd;
-        if (wordBegin == end) break;
-        if (lineEnd == lineBegin || prefix[wordEnd] - prefix[lineBegin] <= boxWidth) {
-            lineEnd = wordEnd;
-        } else {
-            lines.push_back({lineBegin, lineEnd});
-            lineBegin = wordBegin;
-            lineEnd = wordEnd;
-        }
-        at = wordEnd;
-    }
-    lines.push_back({lineBegin, lineEnd});
-    return lines;
-}
-}  // namespace gfx_lines
 
 // A glyph of a laid-out line: where its image goes from the line's left end and baseline.
 struct PlacedGlyph {
@@ -60,7 +28,7 @@ struct Line {
 
 // One line of a shaped paragraph, the code points [range.begin, range.end): its runs put in visual order, and
 // within each run the glyphs that draw those code points.
-Line placeLine(const std::vector<gfx::ShapedRun>& runs, gfx_lines::LineRange range) {
+Line placeLine(const std::vector<gfx::ShapedRun>& runs, gfx::LineRange range) {
     std::vector<const gfx::ShapedRun*> pieces;
     std::vector<std::uint8_t> levels;
     for (const auto& run : runs) {
@@ -88,16 +56,16 @@ std::vector<Line> layOut(const Font* font, std::u32string_view text, std::uint32
         const std::size_t newline = (format & TextSingleLine) ? text.size() : std::min(text.find(U'\n', begin), text.size());
         const std::u32string_view paragraph = text.substr(begin, newline - begin);
         const std::vector<gfx::ShapedRun> runs = gfx::shapeParagraph(font, paragraph, gfx::bidiLevels(paragraph));
-        std::vector<gfx_lines::LineRange> ranges{{0, paragraph.size()}};
+        std::vector<gfx::LineRange> ranges{{0, paragraph.size()}};
         if (format & TextWordBreak) {
             std::vector<std::int32_t> prefix(paragraph.size() + 1, 0);
             for (const auto& run : runs) {
                 for (const auto& glyph : run.glyphs) prefix[glyph.cluster + 1] += glyph.advance;
             }
             for (std::size_t i = 0; i < paragraph.size(); ++i) prefix[i + 1] += prefix[i];
-            ranges = gfx_lines::wrapParagraph(paragraph, prefix, boxWidth);
+            ranges = gfx::wrapParagraph(paragraph, prefix, boxWidth);
         }
-        for (const gfx_lines::LineRange& range : ranges) lines.push_back(placeLine(runs, range));
+        for (const gfx::LineRange& range : ranges) lines.push_back(placeLine(runs, range));
         if (newline == text.size()) break;
         begin = newline + 1;
     }
