@@ -278,7 +278,9 @@ FT_Face faceDrawing(Font& font, char32_t codePoint) {
 
 const GlyphImage& glyphImage(Font& font, FT_Face face, unsigned index) {
     auto found = font.glyphs.find({face, index});
-    if (found == font.glyphs.end()) found = font.glyphs.emplace(std::pair(face, index), rasterise(font, face, index)).first;
+    if (found == font.glyphs.end()) {
+        found = font.glyphs.emplace(std::pair(face, index), rasterise(font, face, index)).first;
+    }
     return found->second;
 }
 

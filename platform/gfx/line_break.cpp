@@ -38,7 +38,8 @@ std::vector<BreakAfter> breakOpportunities(std::u32string_view paragraph) {
     for (std::size_t i = 0; i < paragraph.size(); ++i) {
         if (found[i] == LINEBREAK_MUSTBREAK) {
             out[i] = BreakAfter::Must;
-        } else if (found[i] == LINEBREAK_ALLOWBREAK && !(i + 1 < paragraph.size() && neverStartsALine(paragraph[i + 1]))) {
+        } else if (found[i] == LINEBREAK_ALLOWBREAK &&
+                   !(i + 1 < paragraph.size() && neverStartsALine(paragraph[i + 1]))) {
             out[i] = BreakAfter::May;
         }
     }

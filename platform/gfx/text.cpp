@@ -53,7 +53,8 @@ std::vector<Line> layOut(const Font* font, std::u32string_view text, std::uint32
     std::vector<Line> lines;
     std::size_t begin = 0;
     while (true) {
-        const std::size_t newline = (format & TextSingleLine) ? text.size() : std::min(text.find(U'\n', begin), text.size());
+        const std::size_t newline =
+            (format & TextSingleLine) ? text.size() : std::min(text.find(U'\n', begin), text.size());
         const std::u32string_view paragraph = text.substr(begin, newline - begin);
         const std::vector<gfx::ShapedRun> runs = gfx::shapeParagraph(font, paragraph, gfx::bidiLevels(paragraph));
         std::vector<gfx::LineRange> ranges{{0, paragraph.size()}};

@@ -246,7 +246,8 @@ TEST(Fonts, RightToLeftTextStartsAtTheRight) {
     // A Latin name inside keeps its own order: "ab" ends with "b" wherever it stands.
     const std::int32_t b = measureText(font.get(), u"b").x;
     EXPECT_EQ(rightEnd(font.get(), u"ab", b), rightEnd(font.get(), u"b", b));
-    EXPECT_EQ(measureText(font.get(), u"א ab").x, measureText(font.get(), u"א ").x + measureText(font.get(), u"ab").x);
+    EXPECT_EQ(measureText(font.get(), u"א ab").x,
+              measureText(font.get(), u"א ").x + measureText(font.get(), u"ab").x);
 }
 
 // Arabic letters take their joining forms: beh before another letter is not the beh that stands alone.
@@ -262,6 +263,8 @@ TEST(Fonts, ArabicLettersAreJoined) {
 TEST(Fonts, LeftToRightLettersKeepTheirOwnAdvances) {
     FontPtr font = tahoma(14);
     std::int32_t sum = 0;
-    for (char16_t c : std::u16string_view(u"AVATAR To Wy fi")) sum += measureText(font.get(), std::u16string_view(&c, 1)).x;
+    for (char16_t c : std::u16string_view(u"AVATAR To Wy fi")) {
+        sum += measureText(font.get(), std::u16string_view(&c, 1)).x;
+    }
     EXPECT_EQ(measureText(font.get(), u"AVATAR To Wy fi").x, sum);
 }
