@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Installs Quorble to a temporary prefix and checks what a desktop gets: the expected files, the icons at their
 sizes, the launcher entry and the AppStream file passing their validators and translated into the packs' languages,
-the release from the changelog, the manual pages (no pointer to a file that is not installed), the Debian
-documentation files, and the installed program running headless from there (installing
+the release from the changelog, the manual pages (the keys a player uses, no pointer to a file that is not
+installed), the Debian documentation files, and the installed program running headless from there (installing
 itself into a fresh device on its first start only, into that device alone), and again after the whole prefix has
 been moved elsewhere."""
 
@@ -133,6 +133,19 @@ def check_manuals(prefix, version, help_text):
     for name, text in list(pages.items()) + [("quorble --help-all", help_text)]:
         if re.search(r"[\w/]\.md\b", text):
             fail(f"{name} points at a Markdown file of the source tree, which is not installed")
+    # The keys --help lists are in the manual page's KEYS section and in the README's Playing section.
+    keys_block = help_text[help_text.index("\nKeys:\n"):]
+    keys = [k for line in keys_block.splitlines()[2:] if line.startswith("  ")
+            for k in re.split(r", ", line[2:21].strip()) if k]
+    if not keys:
+        fail("--help lists no keys")
+    section = pages["quorble.6"].split("\n.SH KEYS\n", 1)[-1].split("\n.SH ", 1)[0]
+    manual_keys = " ".join(re.sub(r"\s*\+\s*", "+", re.sub(r"^\.\w+ ?", "", line).replace('"', ""))
+                           for line in section.splitlines())
+    playing = (SOURCE / "README.md").read_text().split("## Playing", 1)[1].split("\n## ", 1)[0]
+    for key in keys:
+        if key not in manual_keys or key not in playing:
+            fail(f"the key {key!r} of --help is missing from the manual page's KEYS or the README's Playing section")
 
 
 def check_documents(prefix, version):
