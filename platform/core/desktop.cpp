@@ -82,7 +82,8 @@ SDL_Rect usableArea() {
 // told when it is cut).
 int chooseScale(int asked, const SDL_Rect& area) {
     const int fits = wholeScaleFitting(area.w - DecorationWidth, area.h - DecorationHeight);
-    if (asked > fits) std::fprintf(stderr, "quorble: --scale %d does not fit the screen; using --scale %d\n", asked, fits);
+    if (asked > fits)
+        std::fprintf(stderr, "quorble: --scale %d does not fit the screen; using --scale %d\n", asked, fits);
     return asked > 0 ? std::min(asked, fits) : fits;
 }
 
@@ -95,7 +96,8 @@ std::string noWindowMessage(const char* askedDriver) {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if (isSet(x11)) return std::string("cannot open a window: the display DISPLAY=") + x11 + " does not answer";
-    if (isSet(wayland)) return std::string("cannot open a window: the display WAYLAND_DISPLAY=") + wayland + " does not answer";
+    if (isSet(wayland))
+        return std::string("cannot open a window: the display WAYLAND_DISPLAY=") + wayland + " does not answer";
     return "cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)";
 }
 
@@ -386,20 +388,29 @@ Point DesktopWindow::toScreen(double x, double y) {
 
 void DesktopWindow::setFullscreen(bool on) {
     if (on) {
-        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
-        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
-        // Full screen is asked of the window manager. With none, the window would keep its size while SDL takes
-        // it for the screen's, showing a corner of the picture: made as large as the screen first, it fills the
-        // screen either way.
-        if (SDL_Rect screen; SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0) {
+        // A window manager that frames the window grants full screen and later gives the window back as it was.
+        // With none (no frame), the window would keep its size while SDL takes it for the screen's, showing a
+        // corner of the picture: it is made as large as the screen first, and given its place back afterwards.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        const bool framed =
+            SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
+        SDL_Rect screen;
+        resizedForFullscreen_ =
+            !framed && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0;
+        if (resizedForFullscreen_) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
             SDL_SetWindowPosition(window_, screen.x, screen.y);
             SDL_SetWindowSize(window_, screen.w, screen.h);
         }
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(window_, 0);
-        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
-        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        if (resizedForFullscreen_) {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        resizedForFullscreen_ = false;
     }
 }
 

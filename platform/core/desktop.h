@@ -64,7 +64,8 @@ private:
     ViewTransform view_;
     struct {
         int x = 0, y = 0, w = 0, h = 0;
-    } windowed_;  // where the window was before it went full screen
+    } windowed_;  // where the window was before it was made as large as the screen for full screen
+    bool resizedForFullscreen_ = false;
     Scaler scaler_;
     std::vector<std::uint16_t> frame_;
     std::vector<std::uint32_t> staging_;  // for window surfaces that are not 32-bit XRGB

@@ -3,8 +3,8 @@
 and, when a window opens, the window (its size, full screen without a window manager, its class matching the
 launcher entry; F11 between full screen and a window).
 
-Runs itself again under xvfb-run (a 1024 x 768 screen, no window manager, no reset between clients); skipped (exit 77) when Xvfb, xdotool or
-ImageMagick's import is missing.
+Runs itself again under xvfb-run (a 1024 x 768 screen, no window manager, no reset between clients); skipped
+(exit 77) when Xvfb, xdotool or ImageMagick's import is missing.
 """
 
 import argparse
@@ -200,8 +200,8 @@ def main():
     out = Path(args.out)
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir(parents=True)
-    result = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN[0]}x{SCREEN[1]}x24 -noreset", sys.executable, __file__,
-                             "--inner", "--quorble", args.quorble, "--out", str(out)], timeout=600)
+    result = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN[0]}x{SCREEN[1]}x24 -noreset", sys.executable,
+                             __file__, "--inner", "--quorble", args.quorble, "--out", str(out)], timeout=600)
     sys.exit(result.returncode)
 
 
