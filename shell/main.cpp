@@ -12,6 +12,22 @@
 
 namespace {
 
+// The keys stand for the handheld's direction pad and action button (the same list as the manual page's KEYS).
+constexpr const char* KeysHelp =
+    "\n"
+    "Keys:\n"
+    "  Left, Right        on the title: choose Classic or Extreme\n"
+    "  Return, Space      on the title: start the chosen game; in a game: tap the bubble under\n"
+    "                     the cursor; on a score table: back to the title\n"
+    "  arrow keys         in a game: show the keyboard cursor, then move it\n"
+    "  Shift+arrow        in Extreme: swap the selected bubble with that neighbour\n"
+    "  F1                 the rules\n"
+    "  Ctrl+N             new game\n"
+    "  F10, Alt           open the Game menu (arrows and Return choose, Escape closes)\n"
+    "  Escape             close the rules or About\n"
+    "  F11                full screen or a window\n"
+    "  Ctrl+Q             quit (a game in play is saved)\n";
+
 void printInfo(plat::InfoRequest request) {
     if (request == plat::InfoRequest::Version) {
         std::cout << "quorble " << QuorbleVersion << '\n';
@@ -20,7 +36,7 @@ void printInfo(plat::InfoRequest request) {
     std::cout << "Usage: quorble [OPTION]...\n"
                  "Quorble, a bubble-popping puzzle game: pop groups of touching bubbles of one colour.\n"
                  "The mouse is the stylus. Scores and a game left unfinished are kept in the game's folder.\n\n"
-              << plat::deviceOptionsHelp(request == plat::InfoRequest::HelpAll);
+              << plat::deviceOptionsHelp(request == plat::InfoRequest::HelpAll) << KeysHelp;
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST(DesktopWindow, WithoutADisplayItSaysSoInOneLineAndEnds) {
                                             quoted(core_test::demoProgram()) + " --root " +
                                             quoted((folder.path() / "root").string()) + " 2>&1");
     EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.output.find("quorble: no display"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("quorble: cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)"), 0u)
+        << result.output;
     EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;  // one line
 }
 
