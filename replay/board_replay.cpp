@@ -10,8 +10,10 @@
 namespace replay {
 namespace {
 
-// The hint search may run for days of idle play between two moves, but no longer than this many draws.
+// The hint search may run for days of idle play between two moves, but no longer than this many draws; and a
+// whole replay holds years of idle play at most, which the verifier still walks through in well under a second.
 constexpr std::uint32_t MaxIdleDraws = 2000000;
+constexpr std::uint64_t MaxTotalIdleDraws = 20000000;
 constexpr std::int32_t Colours = 5;
 // The level-start wipe picks its two directions from the generator.
 constexpr std::int32_t WipeDraws = 2;
@@ -91,6 +93,8 @@ bool BoardGame::play(const Move& move, std::string& error) {
     if (move.draws < random_.draws() || move.draws - random_.draws() > MaxIdleDraws) {
         return fail(error, "it does not follow the game (the board it was made on differs)");
     }
+    idleDraws_ += move.draws - random_.draws();
+    if (idleDraws_ > MaxTotalIdleDraws) return fail(error, "it waits longer between its moves than any game could");
     std::int32_t col = 0;
     std::int32_t row = 0;
     while (random_.draws() < move.draws) board_.findHint(col, row);

@@ -55,6 +55,7 @@ private:
     bool levelDone_ = false;
     bool ended_ = false;
     bool begun_ = false;
+    std::uint64_t idleDraws_ = 0;  // drawn by the hint search between moves, over the whole game
     std::vector<Cells> settleBoards_;  // the boards a game quit while the last move settled may have been saved with
 };
 

@@ -54,6 +54,37 @@ std::vector<Candidate> poppable(const Board& board, bool extreme) {
 
 }  // namespace
 
+bool chooseMove(const Board& board, bool extreme, std::uint32_t random, Choice& out) {
+    const std::vector<Candidate> pops = poppable(board, extreme);
+    if (!pops.empty()) {
+        Candidate pick = pops[random % pops.size()];
+        if ((random >> 16) % 100 < 70) {
+            for (const Candidate& c : pops) {
+                if (c.size > pick.size) pick = c;
+            }
+        }
+        out = Choice{pick.col, pick.row, false, 0, 0};
+        return true;
+    }
+    if (!extreme) return false;
+    // Extreme without a group: the first swap that makes one.
+    Random scratch;
+    Board probe(scratch);
+    probe.extreme = 1;
+    probe.cells = board.cells;
+    for (std::int32_t i = 0; i < 100; ++i) {
+        const std::int32_t c = i / 10;
+        const std::int32_t r = i % 10;
+        for (const auto& n : {std::pair{c + 1, r}, std::pair{c, r + 1}}) {
+            if (probe.trySwap(c, r, n.first, n.second) == 2) {
+                out = Choice{c, r, true, n.first, n.second};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 Replay playRandomGame(const RandomGameOptions& options) {
     std::mt19937 engine(options.seed);
     const auto rng = [&] { return static_cast<std::uint32_t>(engine()); };
@@ -106,38 +137,17 @@ Replay playRandomGame(const RandomGameOptions& options) {
             game.enter(resumed, false, error);
             continue;
         }
-        const std::vector<Candidate> pops = poppable(game.board(), options.extreme);
-        if (!pops.empty()) {
-            Candidate pick = pops[rng() % pops.size()];
-            if (chance(70)) {
-                for (const Candidate& c : pops) {
-                    if (c.size > pick.size) pick = c;
-                }
-            }
-            if (options.extreme && !(game.selCol() == pick.col && game.selRow() == pick.row)) {
-                record(MoveKind::Tap, pick.col, pick.row);  // select first
-            }
-            record(MoveKind::Tap, pick.col, pick.row);
+        Choice choice;
+        if (!chooseMove(game.board(), options.extreme, rng(), choice)) break;  // cannot happen: the game would have ended
+        if (choice.swap) {
+            record(MoveKind::Tap, choice.col, choice.row);
+            record(chance(50) ? MoveKind::Drag : MoveKind::Tap, choice.col2, choice.row2);
             continue;
         }
-        // Extreme without a group: the first swap that makes one.
-        Random scratch;
-        Board probe(scratch);
-        probe.extreme = 1;
-        probe.cells = game.board().cells;
-        bool swapped = false;
-        for (std::int32_t i = 0; i < 100 && !swapped; ++i) {
-            const std::int32_t c = i / 10;
-            const std::int32_t r = i % 10;
-            for (const auto& n : {std::pair{c + 1, r}, std::pair{c, r + 1}}) {
-                if (probe.trySwap(c, r, n.first, n.second) != 2) continue;
-                record(MoveKind::Tap, c, r);
-                record(chance(50) ? MoveKind::Drag : MoveKind::Tap, n.first, n.second);
-                swapped = true;
-                break;
-            }
+        if (options.extreme && !(game.selCol() == choice.col && game.selRow() == choice.row)) {
+            record(MoveKind::Tap, choice.col, choice.row);  // select first
         }
-        if (!swapped) break;  // cannot happen: the game would have ended
+        record(MoveKind::Tap, choice.col, choice.row);
     }
     replay.finalScore = game.score();
     replay.finalLevel = game.level();

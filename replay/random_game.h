@@ -3,9 +3,22 @@
 
 #include <cstdint>
 
+#include "board/board.h"
 #include "replay/replay.h"
 
 namespace replay {
+
+// A player's next action on a board at rest: pop the group at (col, row) (Extreme: select it first), or, when
+// `swap`, swap (col, row) with its neighbour (col2, row2) (Extreme: select the first, then tap or drag).
+struct Choice {
+    std::int32_t col = 0;
+    std::int32_t row = 0;
+    bool swap = false;
+    std::int32_t col2 = 0;
+    std::int32_t row2 = 0;
+};
+// Mostly the largest group, else a random one; `random` chooses. False when the board offers nothing.
+bool chooseMove(const Board& board, bool extreme, std::uint32_t random, Choice& out);
 
 struct RandomGameOptions {
     bool extreme = false;

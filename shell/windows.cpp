@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 #include "platform/window.h"
 #include "shell/app.h"
+#include "shell/launch.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ plat::LResult gameWindowProc(plat::Window* window, std::uint32_t message, plat::
         return keyMessage(*game, window, message, wParam, lParam);
     case LoadMessage: {
         std::lock_guard lock(game->gameLock);
-        game->loadAll();
+        startLaunch(*game);
         return 0;
     }
     case DumpMessage:
