@@ -159,7 +159,7 @@ int verifyReplay(const std::string& source) {
               << "final score: " << outcome.score << '\n'
               << "ended: " << (outcome.ended ? "yes" : "no, the replay stops where the game stood") << '\n'
               << "moves: " << outcome.moves << '\n';
-    std::fprintf(stdout, "verified in %.1f ms\n", ms);
+    std::fprintf(stdout, "verified in: %.1f ms\n", ms);
     return 0;
 }
 
