@@ -35,9 +35,9 @@ def run(args, timeout=300):
     return subprocess.run(args, capture_output=True, text=True, timeout=timeout)
 
 
-def play(quorble, out, root, name, lines, clock=CLOCK, extra=()):
+def play(quorble, out, root, name, lines, clock=CLOCK, extra=(), end="quit"):
     script = out / f"{name}.txt"
-    script.write_text("\n".join(lines + ["quit"]) + "\n")
+    script.write_text("\n".join(lines + [end]) + "\n")
     result = run([quorble, "--headless", "--fast", "--clock", str(clock), "--root", str(root),
                   "--script", str(script), *extra])
     if result.returncode != 0:
@@ -116,8 +116,11 @@ def main():
         fail(f"quorble-sim does not match the game: '{first}' {sim.stderr.strip()}")
 
     watch_root = out / "watch-root"
-    play(quorble, out, watch_root, "watch", ["wait 120000", f"dump {out}/watched.json"],
-         extra=("--replay", code, "--speed", "8"))
+    # The stylus does nothing while watching (a tap, a drag, the title's place); Escape ends it.
+    play(quorble, out, watch_root, "watch", ["wait 120000", "tap 12 38", "down 36 38", "move 60 38", "up 60 38",
+                                             "tap 60 260", "wait 3000", f"dump {out}/watched.json"],
+         extra=("--replay", code, "--speed", "8"), end="press Escape")
+    play(quorble, out, watch_root, "watch-done", ["wait 2000"], extra=("--replay", code), end="tap 220 12")
     watched = json.loads((out / "watched.json").read_text())
     if watched["board"] != played["board"] or watched["totalPoints"] + watched["levelPoints"] != score:
         fail("watching the replay did not end on the game's board and score")
