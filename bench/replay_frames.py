@@ -4,7 +4,8 @@
 Records a Classic game headless (from the title, taps on a fixed list of cells), then watches its code in the
 window (run inside a virtual X server: scripts/bench does it) with the frame trace on, ends the watching with
 Escape once the board rests, and reads the trace: within each burst of animation (frames less than 100 ms apart)
-an interval longer than 1.5 frames of 60 Hz counts the frames it skipped.
+an interval longer than 1.5 frames of 60 Hz counts the frames it skipped. The same replay watched headless in
+virtual time gives the number of frames a watcher should see.
 """
 
 import argparse
@@ -49,12 +50,14 @@ def main():
     process = subprocess.Popen([args.quorble, "--root", str(out / "watch-root"), "--scale", "2", "--replay", code,
                                 "--speed", str(args.speed)], env=env, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    # The watching is over once nothing has been presented for 4 seconds (no hint runs while watching).
+    # The watching is over once nothing has been presented for longer than all the recorded pauses together (taps
+    # that pop nothing show nothing; no hint runs while watching).
+    quiet_ns = 40 * 1_200_000_000 // args.speed + 2_000_000_000
     started = time.monotonic_ns()
     while time.monotonic_ns() - started < 600 * 1_000_000_000:
         time.sleep(0.25)
         frames = read_log(log)[0] if log.exists() else []
-        if frames and time.monotonic_ns() - frames[-1][0] > 4_000_000_000:
+        if frames and time.monotonic_ns() - frames[-1][0] > quiet_ns:
             break
     window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorble$"], capture_output=True,
                             text=True).stdout.split()
@@ -67,6 +70,14 @@ def main():
         process.kill()
         ended = False
 
+    # The same replay watched headless in virtual time, where no frame can come late: every change is presented.
+    (out / "watch.txt").write_text("wait 600000\nquit\n")
+    virtual_log = out / "virtual-frames.log"
+    subprocess.run([args.quorble, "--headless", "--fast", "--root", str(out / "virtual-root"), "--replay", code,
+                    "--speed", str(args.speed), "--script", str(out / "watch.txt")], check=True, capture_output=True,
+                   env=dict(os.environ, QUORBLE_FRAME_LOG=str(virtual_log)), timeout=300)
+    virtual_frames = len(read_log(virtual_log)[0])
+
     times = [t for t, *_ in read_log(log)[0]]
     dropped = 0
     late = 0
@@ -78,9 +89,9 @@ def main():
         elif gap > 1.5 * FRAME_NS:
             late += 1
             dropped += round(gap / FRAME_NS) - 1
-    print(f"replay watched at speed {args.speed} ({len(code)}-character code): {len(times)} frames presented in "
-          f"{bursts} bursts of animation; {late} late intervals, {dropped} frames dropped; "
-          f"Escape ended the watching: {'yes' if ended else 'no'}")
+    print(f"replay watched at speed {args.speed} ({len(code)}-character code): {len(times)} frames presented in the "
+          f"window ({virtual_frames} in virtual time) in {bursts} bursts of animation; {late} late intervals, "
+          f"{dropped} frames dropped; Escape ended the watching: {'yes' if ended else 'no'}")
 
 
 if __name__ == "__main__":
