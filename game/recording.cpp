@@ -31,10 +31,9 @@ void Game::recordResume() {
     }
     replay::Replay earlier;
     const bool haveEarlier = readLastReplay(earlier);
+    // A daily game's record carries its date on; a saved game without a record is an ordinary one.
     recorder.resumed(extremeMode != 0, snapshot, random.state(), random.draws(), plat::deviceMs(),
                      haveEarlier ? &earlier : nullptr);
-    // A game recorded from a daily board stays one when it goes on.
-    dailyDate = recorder.replay().dailyDate;
 }
 
 void Game::keepRecording() {

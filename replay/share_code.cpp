@@ -226,8 +226,9 @@ bool decodeBinary(const std::uint8_t* data, std::size_t size, Replay& out, std::
     return true;
 }
 
-std::string encodeCode(const Replay& replay) {
-    const std::vector<std::uint8_t> bytes = encodeBinary(replay);
+std::string encodeCode(const Replay& replay) { return codeText(encodeBinary(replay)); }
+
+std::string codeText(const std::vector<std::uint8_t>& bytes) {
     std::string text;
     text.reserve((bytes.size() * 4 + 2) / 3);
     std::uint32_t bits = 0;

@@ -18,6 +18,8 @@ std::vector<std::uint8_t> encodeBinary(const Replay& replay);
 bool decodeBinary(const std::uint8_t* data, std::size_t size, Replay& out, std::string& error);
 
 std::string encodeCode(const Replay& replay);
+// The text of any bytes: unpadded base64url, as a code carries the binary form.
+std::string codeText(const std::vector<std::uint8_t>& bytes);
 // Accepts the code alone or at the end of an address ("...#replay=CODE"), with white space around it.
 bool decodeCode(std::string_view text, Replay& out, std::string& error);
 

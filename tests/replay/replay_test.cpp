@@ -35,21 +35,7 @@ std::string withVersion(const Replay& r, std::uint8_t version) {
     bytes[0] = version;
     const std::uint32_t crc = replay::crc32(bytes.data(), bytes.size() - 4);
     for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + std::size_t(i)] = static_cast<std::uint8_t>(crc >> (8 * i));
-    // Re-encoded by hand: a replay with these bytes cannot be built through encodeCode.
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string text;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (std::uint8_t b : bytes) {
-        bits = (bits << 8) | b;
-        count += 8;
-        while (count >= 6) {
-            count -= 6;
-            text.push_back(alphabet[(bits >> count) & 0x3F]);
-        }
-    }
-    if (count > 0) text.push_back(alphabet[(bits << (6 - count)) & 0x3F]);
-    return text;
+    return replay::codeText(bytes);
 }
 
 TEST(ShareCode, WholeGamesOfBothRuleSetsRoundTripAndVerify) {
@@ -142,10 +128,11 @@ TEST(ShareCode, RefusesDamagedAndForeignCodes) {
     };
     const Case cases[] = {
         {"a changed move", changedMove, "checksum"},
-        {"a truncated code", code.substr(0, code.size() - 8), "checksum"},
-        {"a code cut mid-byte", code.substr(0, code.size() - 7), "cut off"},
+        // Cut at a whole number of bytes (4 characters hold 3), so that only the checksum can tell.
+        {"a truncated code", code.substr(0, (code.size() - 5) / 4 * 4), "checksum"},
         {"a code cut to a few characters", code.substr(0, 4), "too short"},
-        {"an added character", code + "A", "cut off or has extra"},
+        {"added characters", code + "AAAA", "checksum"},  // three whole bytes more
+        {"a character that ends in a part of a byte", code.substr(0, (code.size() - 5) / 4 * 4 + 1), "cut off"},
         {"a wrong version", withVersion(game(true, 2), 7), "format 7"},
         {"random characters", randomBytes, "format"},
         {"a character outside the alphabet", code.substr(0, 10) + "+" + code.substr(11), "not part of a replay code"},
