@@ -66,9 +66,11 @@ bool BoardGame::enter(const Segment& segment, bool first, std::string& error) {
         const Snapshot& s = segment.snapshot;
         if (!first) {
             const bool samePoints = s.level == level_ && s.totalPoints == total_ && s.levelPoints == levelPoints_;
-            const bool sameBoard = s.cells == cells() ||
-                                   std::find(settleBoards_.begin(), settleBoards_.end(), s.cells) != settleBoards_.end();
-            if (!samePoints || !sameBoard) return fail(error, "the saved game it resumes is not where the recorded game stood");
+            const bool settling =
+                std::find(settleBoards_.begin(), settleBoards_.end(), s.cells) != settleBoards_.end();
+            if (!samePoints || (s.cells != cells() && !settling)) {
+                return fail(error, "the saved game it resumes is not where the recorded game stood");
+            }
         }
         for (std::int32_t i = 0; i < Board::CellCount; ++i) board_.setCell(i / 10, i % 10, s.cells[std::size_t(i)]);
         level_ = s.level;
@@ -90,15 +92,14 @@ bool BoardGame::enter(const Segment& segment, bool first, std::string& error) {
 bool BoardGame::play(const Move& move, std::string& error) {
     if (!begun_ || ended_ || levelDone_) return fail(error, "it comes after the board was over");
     // Between moves only the hint search draws: the move's place must be reached by whole searches.
-    if (move.draws < random_.draws() || move.draws - random_.draws() > MaxIdleDraws) {
-        return fail(error, "it does not follow the game (the board it was made on differs)");
-    }
+    const std::string outOfStep = "it does not follow the game (the board it was made on differs)";
+    if (move.draws < random_.draws() || move.draws - random_.draws() > MaxIdleDraws) return fail(error, outOfStep);
     idleDraws_ += move.draws - random_.draws();
     if (idleDraws_ > MaxTotalIdleDraws) return fail(error, "it waits longer between its moves than any game could");
     std::int32_t col = 0;
     std::int32_t row = 0;
     while (random_.draws() < move.draws) board_.findHint(col, row);
-    if (random_.draws() != move.draws) return fail(error, "it does not follow the game (the board it was made on differs)");
+    if (random_.draws() != move.draws) return fail(error, outOfStep);
 
     settleBoards_.clear();
     if (move.kind == MoveKind::Drag) {
@@ -165,7 +166,8 @@ bool replayOnBoard(const Replay& replay, Outcome& outcome, std::string& error, c
     const auto& segments = replay.segments;
     if (segments.empty()) return fail(error, "it holds no board");
     if (replay.dailyDate != 0 && (segments.front().resumed || segments.front().seed != dailySeed(replay.dailyDate))) {
-        return fail(error, "it claims the daily board of " + dateText(replay.dailyDate) + " but starts on another board");
+        return fail(error, "it claims the daily board of " + dateText(replay.dailyDate) +
+                               " but starts on another board");
     }
     outcome.startsFromSavedGame = segments.front().resumed;
     BoardGame game(replay.extreme);

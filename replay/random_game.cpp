@@ -138,7 +138,8 @@ Replay playRandomGame(const RandomGameOptions& options) {
             continue;
         }
         Choice choice;
-        if (!chooseMove(game.board(), options.extreme, rng(), choice)) break;  // cannot happen: the game would have ended
+        // Never false: a board without a move has ended the game.
+        if (!chooseMove(game.board(), options.extreme, rng(), choice)) break;
         if (choice.swap) {
             record(MoveKind::Tap, choice.col, choice.row);
             record(chance(50) ? MoveKind::Drag : MoveKind::Tap, choice.col2, choice.row2);

@@ -248,10 +248,9 @@ std::string codeText(const std::vector<std::uint8_t>& bytes) {
 bool decodeCode(std::string_view text, Replay& out, std::string& error) {
     out = Replay{};
     if (const auto at = text.rfind("replay="); at != std::string_view::npos) text.remove_prefix(at + 7);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
     if (text.empty()) return fail(error, "the code is empty");
     if (text.size() > MaxCodeLength) return fail(error, "the code is far too long to be a replay");
     std::vector<std::uint8_t> bytes;
@@ -269,7 +268,9 @@ bool decodeCode(std::string_view text, Replay& out, std::string& error) {
         }
     }
     // Left-over bits of an unpadded code are zero; anything else was never written by encodeCode.
-    if (count >= 6 || (bits & ((1u << count) - 1)) != 0) return fail(error, "the code is cut off or has extra characters");
+    if (count >= 6 || (bits & ((1u << count) - 1)) != 0) {
+        return fail(error, "the code is cut off or has extra characters");
+    }
     return decodeBinary(bytes.data(), bytes.size(), out, error);
 }
 

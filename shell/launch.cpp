@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <sstream>
 
@@ -60,7 +61,8 @@ bool takeLaunchOptions(int& argc, char** argv, Launch& out, std::string& error) 
     bool speedGiven = false;
     const auto choose = [&](Launch::Kind kind, std::string_view name) {
         if (chosen) {
-            error = std::string(name) + " cannot be combined with --replay, --replay-score, --verify, --last-replay or --daily";
+            error = std::string(name) +
+                    " cannot be combined with --replay, --replay-score, --verify, --last-replay or --daily";
             return false;
         }
         chosen = true;
@@ -154,12 +156,14 @@ int verifyReplay(const std::string& source) {
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::cout << "rule set: " << (recorded.extreme ? "Extreme" : "Classic") << '\n';
     if (recorded.dailyDate != 0) std::cout << "daily board: " << replay::dateText(recorded.dailyDate) << '\n';
-    if (outcome.startsFromSavedGame) std::cout << "starts from: a saved game at level " << recorded.segments.front().snapshot.level << '\n';
+    if (outcome.startsFromSavedGame) {
+        std::cout << "starts from: a saved game at level " << recorded.segments.front().snapshot.level << '\n';
+    }
     std::cout << "levels: " << outcome.level << '\n'
               << "final score: " << outcome.score << '\n'
               << "ended: " << (outcome.ended ? "yes" : "no, the replay stops where the game stood") << '\n'
-              << "moves: " << outcome.moves << '\n';
-    std::fprintf(stdout, "verified in: %.1f ms\n", ms);
+              << "moves: " << outcome.moves << '\n'
+              << "verified in: " << std::fixed << std::setprecision(1) << ms << " ms\n";
     return 0;
 }
 

@@ -50,7 +50,8 @@ TEST(ShareCode, WholeGamesOfBothRuleSetsRoundTripAndVerify) {
                       std::string::npos);
             Replay decoded;
             std::string error;
-            ASSERT_TRUE(replay::decodeCode("  https://example.org/quorble#replay=" + code + "\n", decoded, error)) << error;
+            const std::string address = "  https://example.org/quorble#replay=" + code + "\n";
+            ASSERT_TRUE(replay::decodeCode(address, decoded, error)) << error;
             EXPECT_EQ(replay::encodeBinary(decoded), replay::encodeBinary(original));
             replay::Outcome outcome;
             ASSERT_TRUE(replay::replayOnBoard(decoded, outcome, error)) << error;
@@ -89,7 +90,8 @@ TEST(Verifier, RefusesGamesThatDoNotFollow) {
         {"an edited score", [](Replay& r) { r.finalScore += 10; }, "points, but its moves make"},
         {"an edited level", [](Replay& r) { r.finalLevel += 1; }, "its moves reach level"},
         {"an ending claimed", [](Replay& r) { r.ended = false; }, "claims an unfinished game"},
-        {"a move taken before its board's draws", [](Replay& r) { r.segments[0].moves[0].draws -= 1; }, "does not follow"},
+        {"a move taken before its board's draws", [](Replay& r) { r.segments[0].moves[0].draws -= 1; },
+         "does not follow"},
         {"a move out of the hint search's steps", [](Replay& r) {
              for (auto& m : r.segments[0].moves) m.draws += 1;
          }, "does not follow"},
@@ -120,7 +122,8 @@ TEST(ShareCode, RefusesDamagedAndForeignCodes) {
     changedMove[code.size() / 2] = changedMove[code.size() / 2] == 'A' ? 'B' : 'A';
     std::mt19937 rng(7);
     std::string randomBytes;
-    for (int i = 0; i < 300; ++i) randomBytes.push_back("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"[rng() % 64]);
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    for (int i = 0; i < 300; ++i) randomBytes.push_back(alphabet[rng() % 64]);
     struct Case {
         const char* what;
         std::string text;
