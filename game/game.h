@@ -199,6 +199,7 @@ public:
     // ---- Recording (game/recording.cpp); lock held ---------------------------------------------------
     std::uint64_t boardSeedTime();  // what a new board is seeded with: a queued seed, else the device clock
     void recordMove(replay::MoveKind kind, std::int32_t col, std::int32_t row);
+    bool findHintRecorded(std::int32_t& col, std::int32_t& row);  // the hint timer's search
     void recordResume();            // a saved game was just read; before resumeGame
     void keepRecording();           // the game's standing into the record, and the record into its file
     void keepScoreReplay(std::int32_t place);  // a high score was filed at place

@@ -251,7 +251,7 @@ void Game::onTimer(std::uintptr_t id) {
         std::int32_t col = 0;
         std::int32_t row = 0;
         // A replay places each move in the generator itself: a hint while watching would only show off-pace.
-        if (state == StateIdle && !watching && board.findHint(col, row)) {
+        if (state == StateIdle && !watching && findHintRecorded(col, row)) {
             hintCol = col;
             hintRow = row;
             hintDx = 0;

@@ -111,9 +111,9 @@ void Game::playbackStep(std::unique_lock<std::mutex>& lock) {
     }
     ++p.move;
     p.lastMs = now;
-    // The generator where it stood when the move was made, whatever the hint search drew while the player waited.
-    random.seed(segment.seed);
-    for (std::uint32_t k = 0; k < move.draws; ++k) {
+    // The generator where it stood when the move was made: no hint runs while watching, so what the hint search
+    // drew while the player waited is drawn here.
+    for (std::uint32_t k = 0; k < move.idleDraws; ++k) {
         random.next();
     }
     const plat::Point point = middleOf(move.col, move.row);

@@ -17,7 +17,15 @@ std::uint64_t Game::boardSeedTime() {
 }
 
 void Game::recordMove(replay::MoveKind kind, std::int32_t col, std::int32_t row) {
-    recorder.move(kind, col, row, random.draws(), plat::deviceMs());
+    recorder.move(kind, col, row, plat::deviceMs());
+}
+
+bool Game::findHintRecorded(std::int32_t& col, std::int32_t& row) {
+    // How long the player waits decides how often this runs: the record keeps what it drew.
+    const std::uint32_t before = random.draws();
+    const bool found = board.findHint(col, row);
+    recorder.hintSearched(random.draws() - before);
+    return found;
 }
 
 void Game::recordResume() {
@@ -32,8 +40,7 @@ void Game::recordResume() {
     replay::Replay earlier;
     const bool haveEarlier = readLastReplay(earlier);
     // A daily game's record carries its date on; a saved game without a record is an ordinary one.
-    recorder.resumed(extremeMode != 0, snapshot, random.state(), random.draws(), plat::deviceMs(),
-                     haveEarlier ? &earlier : nullptr);
+    recorder.resumed(extremeMode != 0, snapshot, random.state(), plat::deviceMs(), haveEarlier ? &earlier : nullptr);
 }
 
 void Game::keepRecording() {

@@ -92,14 +92,16 @@ bool BoardGame::enter(const Segment& segment, bool first, std::string& error) {
 bool BoardGame::play(const Move& move, std::string& error) {
     if (!begun_ || ended_ || levelDone_) return fail(error, "it comes after the board was over");
     // Between moves only the hint search draws: the move's place must be reached by whole searches.
-    const std::string outOfStep = "it does not follow the game (the board it was made on differs)";
-    if (move.draws < random_.draws() || move.draws - random_.draws() > MaxIdleDraws) return fail(error, outOfStep);
-    idleDraws_ += move.draws - random_.draws();
+    if (move.idleDraws > MaxIdleDraws) return fail(error, "it waits longer before it than any game could");
+    idleDraws_ += move.idleDraws;
     if (idleDraws_ > MaxTotalIdleDraws) return fail(error, "it waits longer between its moves than any game could");
+    const std::uint32_t target = random_.draws() + move.idleDraws;
     std::int32_t col = 0;
     std::int32_t row = 0;
-    while (random_.draws() < move.draws) board_.findHint(col, row);
-    if (random_.draws() != move.draws) return fail(error, outOfStep);
+    while (random_.draws() < target) board_.findHint(col, row);
+    if (random_.draws() != target) {
+        return fail(error, "it does not follow the game (the hint search could not have drawn what it says)");
+    }
 
     settleBoards_.clear();
     if (move.kind == MoveKind::Drag) {

@@ -26,7 +26,6 @@ public:
     bool play(const Move& move, std::string& error);
 
     const Board& board() const { return board_; }
-    std::uint32_t draws() const { return random_.draws(); }  // since the segment began
     bool levelDone() const { return levelDone_; }           // the next move needs the next level's board
     bool ended() const { return ended_; }
     std::int32_t score() const;

@@ -99,7 +99,7 @@ Replay playRandomGame(const RandomGameOptions& options) {
     std::int32_t made = 0;
     bool quitOnce = false;
     const auto record = [&](MoveKind kind, std::int32_t col, std::int32_t row) {
-        Move move{kind, col, row, game.draws(), 5 + rng() % 60};
+        Move move{kind, col, row, 0, 5 + rng() % 60};
         // Now and then the player waits long enough for the hint search to run once or more.
         if (chance(20)) {
             Random probeRandom;
@@ -109,7 +109,7 @@ Replay playRandomGame(const RandomGameOptions& options) {
             std::int32_t c = 0;
             std::int32_t r = 0;
             for (std::uint32_t k = 1 + rng() % 3; k > 0; --k) probe.findHint(c, r);
-            move.draws += probeRandom.draws();
+            move.idleDraws = probeRandom.draws();
             move.waitTenths += 100;
         }
         game.play(move, error);

@@ -22,12 +22,12 @@ void Recorder::boardSeeded(std::uint32_t seed, std::uint64_t nowMs) {
     Segment segment;
     segment.seed = seed;
     replay_.segments.push_back(segment);
-    drawsBase_ = 0;
+    idleDraws_ = 0;
     lastMs_ = nowMs;
 }
 
-void Recorder::resumed(bool extreme, const Snapshot& snapshot, std::uint32_t generatorState, std::uint32_t drawsNow,
-                       std::uint64_t nowMs, const Replay* earlier) {
+void Recorder::resumed(bool extreme, const Snapshot& snapshot, std::uint32_t generatorState, std::uint64_t nowMs,
+                       const Replay* earlier) {
     const bool continues = earlier != nullptr && !earlier->ended && earlier->extreme == extreme &&
                            !earlier->segments.empty() && earlier->finalLevel == snapshot.level &&
                            earlier->finalScore == snapshot.totalPoints + snapshot.levelPoints;
@@ -45,17 +45,22 @@ void Recorder::resumed(bool extreme, const Snapshot& snapshot, std::uint32_t gen
     replay_.finalLevel = snapshot.level;
     replay_.finalScore = snapshot.totalPoints + snapshot.levelPoints;
     active_ = true;
-    drawsBase_ = drawsNow;
+    idleDraws_ = 0;
     lastMs_ = nowMs;
 }
 
-void Recorder::move(MoveKind kind, std::int32_t col, std::int32_t row, std::uint32_t drawsNow, std::uint64_t nowMs) {
+void Recorder::hintSearched(std::uint32_t draws) {
+    if (active_) idleDraws_ += draws;
+}
+
+void Recorder::move(MoveKind kind, std::int32_t col, std::int32_t row, std::uint64_t nowMs) {
     if (!active_ || replay_.segments.empty()) return;
     Move m;
     m.kind = kind;
     m.col = std::clamp(col, 0, 10);
     m.row = std::clamp(row, 0, 9);
-    m.draws = drawsNow - drawsBase_;
+    m.idleDraws = idleDraws_;
+    idleDraws_ = 0;
     const std::uint64_t waited = nowMs > lastMs_ ? (nowMs - lastMs_) / 100 : 0;
     m.waitTenths = static_cast<std::uint32_t>(std::min<std::uint64_t>(waited, UINT32_MAX));
     lastMs_ = nowMs;

@@ -14,12 +14,14 @@ public:
     void startGame(bool extreme, std::uint32_t dailyDate);
     // A level's new board took `seed` (the generator's count of draws starts again from it).
     void boardSeeded(std::uint32_t seed, std::uint64_t nowMs);
-    // A saved game was resumed with the generator at `generatorState` after `drawsNow` draws. `earlier` is the
-    // record of the game as it was saved, when one was kept: it is continued if it leads to this saved game.
-    void resumed(bool extreme, const Snapshot& snapshot, std::uint32_t generatorState, std::uint32_t drawsNow,
-                 std::uint64_t nowMs, const Replay* earlier);
-    // A move carried out on the board; `drawsNow` is the generator's count of draws since it was last seeded.
-    void move(MoveKind kind, std::int32_t col, std::int32_t row, std::uint32_t drawsNow, std::uint64_t nowMs);
+    // A saved game was resumed with the generator at `generatorState`. `earlier` is the record of the game as it
+    // was saved, when one was kept: it is continued if it leads to this saved game.
+    void resumed(bool extreme, const Snapshot& snapshot, std::uint32_t generatorState, std::uint64_t nowMs,
+                 const Replay* earlier);
+    // The hint timer's search drew `draws` while the board waited for the player.
+    void hintSearched(std::uint32_t draws);
+    // A move carried out on the board.
+    void move(MoveKind kind, std::int32_t col, std::int32_t row, std::uint64_t nowMs);
     // The last move never reached the board: the game was saved with its pop still under way.
     void dropLastMove();
     // Where the game stands: its score, level and whether it has ended.
@@ -32,7 +34,7 @@ public:
 private:
     Replay replay_;
     bool active_ = false;
-    std::uint32_t drawsBase_ = 0;  // the generator's count of draws when the current segment began
+    std::uint32_t idleDraws_ = 0;  // drawn by the hint search since the last move
     std::uint64_t lastMs_ = 0;
 };
 

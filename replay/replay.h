@@ -19,9 +19,9 @@ struct Move {
     MoveKind kind = MoveKind::Tap;
     std::int32_t col = 0;  // 0..10: a tap right of the board (the window is 242 pixels wide) lands in column 10
     std::int32_t row = 0;  // 0..9
-    // Draws the generator had made since the segment began when the move was carried out. Between two moves only
-    // the hint search draws, as often as the player let the hint timer fire, so this places the move exactly.
-    std::uint32_t draws = 0;
+    // Draws the hint search made while the player waited before the move, as often as the hint timer fired. Every
+    // other draw follows from the moves themselves, so this places the move in the generator's sequence exactly.
+    std::uint32_t idleDraws = 0;
     std::uint32_t waitTenths = 0;  // the player's pause before the move, in tenths of a second (for playback)
 };
 

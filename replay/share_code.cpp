@@ -1,6 +1,7 @@
 // Writing and reading the share code; the reader checks every length and value before it trusts it.
 #include "replay/share_code.h"
 
+#include <algorithm>
 #include <array>
 
 namespace replay {
@@ -11,6 +12,7 @@ constexpr std::uint8_t FlagEnded = 2;
 constexpr std::uint8_t FlagDaily = 4;
 constexpr std::uint8_t KnownFlags = FlagExtreme | FlagEnded | FlagDaily;
 constexpr std::uint8_t MoveDragBit = 0x80;
+constexpr std::uint32_t MaxWaitTenths = UINT32_MAX >> 1;
 constexpr std::int32_t TapCols = 11;  // a tap may land in column 10, right of the board
 constexpr std::int32_t MaxLevel = 1000000;
 constexpr std::int32_t MaxPoints = 1000000000;
@@ -131,13 +133,13 @@ std::vector<std::uint8_t> encodeBinary(const Replay& replay) {
             }
         }
         putVarint(out, static_cast<std::uint32_t>(segment.moves.size()));
-        std::uint32_t lastDraws = 0;
         for (const Move& move : segment.moves) {
             const auto cell = static_cast<std::uint8_t>(move.col * 10 + move.row);
             out.push_back(static_cast<std::uint8_t>(cell | (move.kind == MoveKind::Drag ? MoveDragBit : 0)));
-            putVarint(out, move.draws - lastDraws);
-            putVarint(out, move.waitTenths);
-            lastDraws = move.draws;
+            // The pause and whether the hint search drew before the move share one number: mostly one byte.
+            const std::uint32_t wait = std::min(move.waitTenths, MaxWaitTenths);
+            putVarint(out, (wait << 1) | (move.idleDraws != 0 ? 1u : 0u));
+            if (move.idleDraws != 0) putVarint(out, move.idleDraws);
         }
     }
     putU32(out, crc32(out.data(), out.size()));
@@ -201,15 +203,16 @@ bool decodeBinary(const std::uint8_t* data, std::size_t size, Replay& out, std::
         }
         std::int32_t moves = 0;
         if (!in.bounded(0, INT32_MAX, moves)) return fail(error, malformed + "it ends too early");
-        if (std::size_t(moves) > in.left() / 3) return fail(error, malformed + "too many moves for its length");
+        if (std::size_t(moves) > in.left() / 2) return fail(error, malformed + "too many moves for its length");
         segment.moves.resize(std::size_t(moves));
-        std::uint32_t draws = 0;
         for (Move& move : segment.moves) {
             std::uint8_t cell = 0;
-            std::uint32_t delta = 0;
-            if (!in.byte(cell) || !in.varint(delta) || !in.varint(move.waitTenths)) {
+            std::uint32_t pause = 0;
+            if (!in.byte(cell) || !in.varint(pause) || ((pause & 1) != 0 && !in.varint(move.idleDraws))) {
                 return fail(error, malformed + "it ends too early");
             }
+            if ((pause & 1) != 0 && move.idleDraws == 0) return fail(error, malformed + "a bad move");
+            move.waitTenths = pause >> 1;
             move.kind = (cell & MoveDragBit) != 0 ? MoveKind::Drag : MoveKind::Tap;
             cell &= static_cast<std::uint8_t>(~MoveDragBit);
             if (cell >= TapCols * 10 || (move.kind == MoveKind::Drag && cell >= 100)) {
@@ -217,9 +220,6 @@ bool decodeBinary(const std::uint8_t* data, std::size_t size, Replay& out, std::
             }
             move.col = cell / 10;
             move.row = cell % 10;
-            if (delta > UINT32_MAX - draws) return fail(error, malformed + "a bad move");
-            draws += delta;
-            move.draws = draws;
         }
     }
     if (in.left() != 0) return fail(error, malformed + "bytes after its end");

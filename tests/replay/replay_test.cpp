@@ -90,11 +90,9 @@ TEST(Verifier, RefusesGamesThatDoNotFollow) {
         {"an edited score", [](Replay& r) { r.finalScore += 10; }, "points, but its moves make"},
         {"an edited level", [](Replay& r) { r.finalLevel += 1; }, "its moves reach level"},
         {"an ending claimed", [](Replay& r) { r.ended = false; }, "claims an unfinished game"},
-        {"a move taken before its board's draws", [](Replay& r) { r.segments[0].moves[0].draws -= 1; },
-         "does not follow"},
-        {"a move out of the hint search's steps", [](Replay& r) {
-             for (auto& m : r.segments[0].moves) m.draws += 1;
-         }, "does not follow"},
+        {"hint draws no whole search makes", [](Replay& r) { r.segments[0].moves[3].idleDraws = 1; },
+         "could not have drawn"},
+        {"a wait beyond any game", [](Replay& r) { r.segments[0].moves[3].idleDraws = 3000000; }, "waits longer"},
         {"a second board before the first level ends", [](Replay& r) {
              r.segments[0].moves.resize(2);
          }, "before its level was finished"},
