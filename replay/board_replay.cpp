@@ -163,7 +163,8 @@ void BoardGame::pop(std::int32_t n) {
     }
 }
 
-bool replayOnBoard(const Replay& replay, Outcome& outcome, std::string& error, const MoveObserver& observer) {
+bool replayOnBoard(const Replay& replay, Outcome& outcome, std::string& error, const MoveObserver& observer,
+                   bool checkClaims) {
     outcome = Outcome{};
     const auto& segments = replay.segments;
     if (segments.empty()) return fail(error, "it holds no board");
@@ -195,6 +196,7 @@ bool replayOnBoard(const Replay& replay, Outcome& outcome, std::string& error, c
     outcome.score = game.score();
     outcome.level = game.level();
     outcome.ended = game.ended();
+    if (!checkClaims) return true;
     if (outcome.ended != replay.ended) {
         return fail(error, replay.ended ? "it claims a finished game, but its moves leave the game unfinished"
                                         : "it claims an unfinished game, but its moves end the game");

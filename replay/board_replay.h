@@ -71,9 +71,10 @@ struct Outcome {
 using MoveObserver = std::function<void(const Board& board, std::int32_t score)>;
 
 // Replays every move. False with a message when the moves do not make a game (a move out of the generator's
-// sequence, a board that does not follow) or when the game they make is not the one the replay claims (another
-// score, level or end).
-bool replayOnBoard(const Replay& replay, Outcome& outcome, std::string& error, const MoveObserver& observer = {});
+// sequence, a board that does not follow) or, with `checkClaims`, when the game they make is not the one the replay
+// claims (another score, level or end).
+bool replayOnBoard(const Replay& replay, Outcome& outcome, std::string& error, const MoveObserver& observer = {},
+                   bool checkClaims = true);
 
 // "YYYY-MM-DD" of a YYYYMMDD date.
 std::string dateText(std::uint32_t yyyymmdd);

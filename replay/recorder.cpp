@@ -2,6 +2,9 @@
 #include "replay/recorder.h"
 
 #include <algorithm>
+#include <string>
+
+#include "replay/board_replay.h"
 
 namespace replay {
 
@@ -28,20 +31,25 @@ void Recorder::boardSeeded(std::uint32_t seed, std::uint64_t nowMs) {
 
 void Recorder::resumed(bool extreme, const Snapshot& snapshot, std::uint32_t generatorState, std::uint64_t nowMs,
                        const Replay* earlier) {
-    const bool continues = earlier != nullptr && !earlier->ended && earlier->extreme == extreme &&
-                           !earlier->segments.empty() && earlier->finalLevel == snapshot.level &&
-                           earlier->finalScore == snapshot.totalPoints + snapshot.levelPoints;
-    if (continues) {
-        replay_ = *earlier;
-    } else {
-        replay_ = Replay{};
-        replay_.extreme = extreme;
-    }
     Segment segment;
     segment.resumed = true;
     segment.seed = generatorState;
     segment.snapshot = snapshot;
-    replay_.segments.push_back(segment);
+    // The earlier record goes on only when this saved game is where its moves left the game; any other saved game
+    // (one kept by an older version, or a record that could not be written) begins a record of its own.
+    bool continues = earlier != nullptr && !earlier->ended && earlier->extreme == extreme;
+    if (continues) {
+        replay_ = *earlier;
+        replay_.segments.push_back(segment);
+        Outcome outcome;
+        std::string error;
+        continues = replayOnBoard(replay_, outcome, error, {}, false);
+    }
+    if (!continues) {
+        replay_ = Replay{};
+        replay_.extreme = extreme;
+        replay_.segments.push_back(segment);
+    }
     replay_.finalLevel = snapshot.level;
     replay_.finalScore = snapshot.totalPoints + snapshot.levelPoints;
     active_ = true;

@@ -9,6 +9,7 @@
 #include "replay/board_replay.h"
 #include "replay/daily.h"
 #include "replay/random_game.h"
+#include "replay/recorder.h"
 #include "replay/share_code.h"
 
 namespace {
@@ -183,6 +184,43 @@ TEST(Verifier, TheObserverSeesEveryMoveAndTheScoreGrowsOnly) {
     EXPECT_EQ(scores.size(), r.moveCount());
     for (std::size_t i = 1; i < scores.size(); ++i) EXPECT_GE(scores[i], scores[i - 1]);
     EXPECT_EQ(scores.back(), r.finalScore);
+}
+
+}  // namespace
+
+namespace {
+
+// A record is continued by a resumed game only when the saved game is where its moves left the game.
+TEST(Recorder, ContinuesARecordOnlyFromWhereItsMovesLeftTheGame) {
+    replay::RandomGameOptions options;
+    options.seed = 12;
+    options.maxMoves = 30;
+    const Replay earlier = replay::playRandomGame(options);
+    ASSERT_FALSE(earlier.ended);
+    // Where the game stands: the same moves on a bare board.
+    replay::BoardGame game(false);
+    std::string error;
+    for (std::size_t i = 0; i < earlier.segments.size(); ++i) {
+        ASSERT_TRUE(game.enter(earlier.segments[i], i == 0, error)) << error;
+        for (const replay::Move& move : earlier.segments[i].moves) ASSERT_TRUE(game.play(move, error)) << error;
+    }
+    replay::Snapshot where;
+    where.level = game.level();
+    where.totalPoints = game.totalPoints();
+    where.levelPoints = game.levelPoints();
+    for (std::int32_t i = 0; i < 100; ++i) {
+        where.cells[std::size_t(i)] = static_cast<std::int8_t>(game.board().cellAt(i / 10, i % 10));
+    }
+
+    replay::Recorder recorder;
+    recorder.resumed(false, where, 1, 0, &earlier);
+    EXPECT_EQ(recorder.replay().segments.size(), earlier.segments.size() + 1);
+
+    replay::Snapshot elsewhere = where;
+    elsewhere.cells[0] = static_cast<std::int8_t>((elsewhere.cells[0] + 1) % 5);
+    recorder.resumed(false, elsewhere, 1, 0, &earlier);
+    ASSERT_EQ(recorder.replay().segments.size(), 1u);
+    EXPECT_TRUE(recorder.replay().segments[0].resumed);
 }
 
 }  // namespace
