@@ -74,7 +74,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-bool fail(std::string& error, const std::string& message) {
+bool refuse(std::string& error, const std::string& message) {
     error = message;
     return false;
 }
@@ -148,9 +148,9 @@ std::vector<std::uint8_t> encodeBinary(const Replay& replay) {
 
 bool decodeBinary(const std::uint8_t* data, std::size_t size, Replay& out, std::string& error) {
     out = Replay{};
-    if (size < 1 + 1 + 4) return fail(error, "the code is too short to be a replay");
+    if (size < 1 + 1 + 4) return refuse(error, "the code is too short to be a replay");
     if (data[0] != FormatVersion) {
-        return fail(error, "the code is in replay format " + std::to_string(data[0]) +
+        return refuse(error, "the code is in replay format " + std::to_string(data[0]) +
                                ", which this version of Quorble does not read (it reads format " +
                                std::to_string(FormatVersion) + ")");
     }
@@ -158,71 +158,71 @@ bool decodeBinary(const std::uint8_t* data, std::size_t size, Replay& out, std::
     std::uint32_t stored = 0;
     tail.u32(stored);
     if (crc32(data, size - 4) != stored) {
-        return fail(error, "the code is damaged: its checksum does not match (a character changed, added or lost)");
+        return refuse(error, "the code is damaged: its checksum does not match (a character changed, added or lost)");
     }
 
     Reader in(data + 1, size - 5);
     const std::string malformed = "the code is damaged: ";
     std::uint8_t flags = 0;
     in.byte(flags);
-    if ((flags & ~KnownFlags) != 0) return fail(error, malformed + "unknown flags");
+    if ((flags & ~KnownFlags) != 0) return refuse(error, malformed + "unknown flags");
     out.extreme = (flags & FlagExtreme) != 0;
     out.ended = (flags & FlagEnded) != 0;
     if ((flags & FlagDaily) != 0) {
         std::int32_t date = 0;
-        if (!in.bounded(19700101, 99991231, date)) return fail(error, malformed + "a bad date");
+        if (!in.bounded(19700101, 99991231, date)) return refuse(error, malformed + "a bad date");
         out.dailyDate = static_cast<std::uint32_t>(date);
     }
     std::int32_t segments = 0;
     if (!in.bounded(0, INT32_MAX, out.finalScore) || !in.bounded(0, MaxLevel, out.finalLevel) ||
         !in.bounded(0, INT32_MAX, segments)) {
-        return fail(error, malformed + "it ends too early");
+        return refuse(error, malformed + "it ends too early");
     }
     // Every segment takes at least 6 bytes, so a count beyond what is left cannot be true.
-    if (std::size_t(segments) > in.left() / 6) return fail(error, malformed + "too many boards for its length");
+    if (std::size_t(segments) > in.left() / 6) return refuse(error, malformed + "too many boards for its length");
     out.segments.resize(std::size_t(segments));
     for (Segment& segment : out.segments) {
         std::uint8_t kind = 0;
-        if (!in.byte(kind) || kind > 1 || !in.u32(segment.seed)) return fail(error, malformed + "a bad board");
+        if (!in.byte(kind) || kind > 1 || !in.u32(segment.seed)) return refuse(error, malformed + "a bad board");
         segment.resumed = kind == 1;
         if (segment.resumed) {
             Snapshot& s = segment.snapshot;
             if (!in.bounded(1, MaxLevel, s.level) || !in.bounded(0, MaxPoints, s.totalPoints) ||
                 !in.bounded(0, MaxPoints, s.levelPoints)) {
-                return fail(error, malformed + "a bad saved game");
+                return refuse(error, malformed + "a bad saved game");
             }
             for (std::size_t i = 0; i < s.cells.size(); i += 2) {
                 std::uint8_t pair = 0;
-                if (!in.byte(pair)) return fail(error, malformed + "it ends too early");
+                if (!in.byte(pair)) return refuse(error, malformed + "it ends too early");
                 const int low = pair & 0x0F;
                 const int high = pair >> 4;
-                if (low > 7 || high > 7) return fail(error, malformed + "a bad cell in a saved game");
+                if (low > 7 || high > 7) return refuse(error, malformed + "a bad cell in a saved game");
                 s.cells[i] = static_cast<std::int8_t>(low - 1);
                 s.cells[i + 1] = static_cast<std::int8_t>(high - 1);
             }
         }
         std::int32_t moves = 0;
-        if (!in.bounded(0, INT32_MAX, moves)) return fail(error, malformed + "it ends too early");
-        if (std::size_t(moves) > in.left() / 2) return fail(error, malformed + "too many moves for its length");
+        if (!in.bounded(0, INT32_MAX, moves)) return refuse(error, malformed + "it ends too early");
+        if (std::size_t(moves) > in.left() / 2) return refuse(error, malformed + "too many moves for its length");
         segment.moves.resize(std::size_t(moves));
         for (Move& move : segment.moves) {
             std::uint8_t cell = 0;
             std::uint32_t pause = 0;
             if (!in.byte(cell) || !in.varint(pause) || ((pause & 1) != 0 && !in.varint(move.idleDraws))) {
-                return fail(error, malformed + "it ends too early");
+                return refuse(error, malformed + "it ends too early");
             }
-            if ((pause & 1) != 0 && move.idleDraws == 0) return fail(error, malformed + "a bad move");
+            if ((pause & 1) != 0 && move.idleDraws == 0) return refuse(error, malformed + "a bad move");
             move.waitTenths = pause >> 1;
             move.kind = (cell & MoveDragBit) != 0 ? MoveKind::Drag : MoveKind::Tap;
             cell &= static_cast<std::uint8_t>(~MoveDragBit);
             if (cell >= TapCols * 10 || (move.kind == MoveKind::Drag && cell >= 100)) {
-                return fail(error, malformed + "a move off the board");
+                return refuse(error, malformed + "a move off the board");
             }
             move.col = cell / 10;
             move.row = cell % 10;
         }
     }
-    if (in.left() != 0) return fail(error, malformed + "bytes after its end");
+    if (in.left() != 0) return refuse(error, malformed + "bytes after its end");
     return true;
 }
 
@@ -251,15 +251,15 @@ bool decodeCode(std::string_view text, Replay& out, std::string& error) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!text.empty() && space(text.front())) text.remove_prefix(1);
     while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    if (text.empty()) return fail(error, "the code is empty");
-    if (text.size() > MaxCodeLength) return fail(error, "the code is far too long to be a replay");
+    if (text.empty()) return refuse(error, "the code is empty");
+    if (text.size() > MaxCodeLength) return refuse(error, "the code is far too long to be a replay");
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() * 3 / 4);
     std::uint32_t bits = 0;
     int count = 0;
     for (char c : text) {
         const int v = alphabetIndex(c);
-        if (v < 0) return fail(error, "the code holds a character that is not part of a replay code");
+        if (v < 0) return refuse(error, "the code holds a character that is not part of a replay code");
         bits = (bits << 6) | std::uint32_t(v);
         count += 6;
         if (count >= 8) {
@@ -269,7 +269,7 @@ bool decodeCode(std::string_view text, Replay& out, std::string& error) {
     }
     // Left-over bits of an unpadded code are zero; anything else was never written by encodeCode.
     if (count >= 6 || (bits & ((1u << count) - 1)) != 0) {
-        return fail(error, "the code is cut off or has extra characters");
+        return refuse(error, "the code is cut off or has extra characters");
     }
     return decodeBinary(bytes.data(), bytes.size(), out, error);
 }
