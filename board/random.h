@@ -7,7 +7,7 @@ class Random {
 public:
     static constexpr int32_t MaxDraw = 32767;
 
-    // Seeding also restarts the count of draws, which places a replay's moves in the generator's sequence.
+    // Seeding also restarts the count of draws; a replay keeps what the hint search drew by it.
     void seed(uint32_t value) {
         state_ = value;
         draws_ = 0;
