@@ -359,7 +359,8 @@ Window* findWindow(std::u16string_view className, std::u16string_view title) {
         if (k->servesInstance || k->instanceSocket.empty()) return nullptr;
         socket = k->instanceSocket;
     }
-    if (!core::askOtherCopy(socket, core::InstanceRequest::Find, className, title)) return nullptr;
+    // This copy gave way to the one holding the root: it must not run on if that one's window cannot be had.
+    if (!core::waitForOtherCopy(socket, core::InstanceRequest::Find, className, title)) core::endAsSecondCopy();
     Lock lock(k->mutex);
     for (auto& w : k->windows)
         if (w->remote && w->windowClass.name == className && w->title == title) return w.get();
@@ -391,7 +392,7 @@ bool setForegroundWindow(Window* window, bool /*withOwned: owned windows always 
         className = window->windowClass.name;
         title = window->title;
     }
-    return core::askOtherCopy(socket, core::InstanceRequest::Raise, className, title);
+    return core::askOtherCopy(socket, core::InstanceRequest::Raise, className, title) == core::InstanceAnswer::Yes;
 }
 
 Window* foregroundWindow() {
