@@ -5,7 +5,9 @@
 
 namespace plat::core {
 
-RunResult runProgram(const RunSettings& settings, const std::function<int()>& program) {
+namespace {
+
+RunResult runUnguarded(const RunSettings& settings, const std::function<int()>& program) {
     RunResult result;
     Kernel* k = startKernel(settings.kernel);
     InstanceServer server;
@@ -58,6 +60,17 @@ RunResult runProgram(const RunSettings& settings, const std::function<int()>& pr
     server.stop();
     retireKernel(k);
     return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const RunSettings& settings, const std::function<int()>& program) {
+    try {
+        return runUnguarded(settings, program);
+    } catch (const std::exception& e) {
+        // A thread that cannot be made or memory that cannot be had while the device starts.
+        endForLackOf(e);
+    }
 }
 
 }  // namespace plat::core

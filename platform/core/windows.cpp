@@ -223,8 +223,11 @@ void forgetWindow(Kernel& k, Window* w) {
     w->surface.reset();  // contexts still out keep their own reference
     auto it = std::find_if(k.windows.begin(), k.windows.end(), [w](const auto& p) { return p.get() == w; });
     if (it != k.windows.end()) {
+        // Kept a while, so that a handle kept past its window's end does not at once name a new window made in
+        // its memory; only a while, or every dialog shown would cost memory for good.
         k.graveyard.push_back(std::move(*it));
         k.windows.erase(it);
+        if (k.graveyard.size() > GraveyardSize) k.graveyard.pop_front();
     }
     if (k.foreground == w) {
         k.foreground = nullptr;
