@@ -53,8 +53,9 @@ RootLock::State RootLock::tryTake(const std::filesystem::path& root, std::string
         return State::Unavailable;
     }
     held_ = true;
-    // A note left by an earlier holder leads nowhere now.
-    if (::ftruncate(fd_.get(), 0) != 0) {
+    // A note left by an earlier holder leads nowhere now (an empty file is left as it is).
+    struct stat st{};
+    if (::fstat(fd_.get(), &st) == 0 && st.st_size > 0 && ::ftruncate(fd_.get(), 0) != 0) {
         // It is replaced as soon as this copy can be reached; until then others retry.
     }
     return State::Held;
