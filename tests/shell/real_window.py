@@ -96,8 +96,18 @@ def wait_for_screen(window, path, ready, what):
         time.sleep(0.5)
 
 
+def wait_for_display():
+    """Returns once the X server takes connections: a program started before would find no display."""
+    deadline = time.time() + 60
+    while subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, timeout=30).returncode != 0:
+        if time.time() > deadline:
+            fail("the display never took a connection")
+        time.sleep(0.1)
+
+
 def start_quorble(quorble, out, root):
     """The program in a real X window, its output in out/quorble.log; returns the process and the open log."""
+    wait_for_display()
     # No sound card and no GL under Xvfb: the dummy audio driver and SDL's software renderer.
     # No session bus either: pointing D-Bus at nothing keeps SDL from waiting on an autolaunch.
     # A real X window under our own Xvfb, whatever video driver the surrounding run asked SDL for.

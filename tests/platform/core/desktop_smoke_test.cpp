@@ -18,6 +18,13 @@ demo="$1"; root="$2"; shot="$3"
 echo "leak:libdbus-1.so" > "$root.lsan"
 # A real X window under our own Xvfb, whatever video driver the surrounding run asked SDL for.
 unset SDL_VIDEODRIVER
+# The program starts only once the display takes connections: a server still coming up on a loaded machine
+# would make it say there is no display.
+deadline=$(( $(date +%s) + 60 ))
+until xwininfo -root >/dev/null 2>&1; do
+  if [ "$(date +%s)" -ge "$deadline" ]; then echo "the display never took a connection"; exit 0; fi
+  sleep 0.1
+done
 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent LSAN_OPTIONS="suppressions=$root.lsan" SDL_AUDIODRIVER=dummy \
   "$demo" --scale 2 --root "$root" &
 pid=$!
