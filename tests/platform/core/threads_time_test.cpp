@@ -216,6 +216,7 @@ TEST(Threads, TheExitCodeOfMainIsTheRunsResult) {
 
 }  // namespace
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 
 // Leaves the process a few megabytes more address space than it uses now: no thread stack fits in that.
@@ -231,6 +232,7 @@ void limitAddressSpace() {
 }
 
 }  // namespace
+#endif
 
 TEST(ThreadsDeathTest, AThreadThatCannotBeMadeAtStartEndsWithOneLineNotAnAbort) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
