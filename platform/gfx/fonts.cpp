@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +16,7 @@
 #include <utility>
 
 #include "platform/gfx.h"
+#include "platform/gfx/font_file.h"
 #include "platform/gfx/font_internal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -78,16 +77,11 @@ FontSystem& fontSystem() {
     return system;
 }
 
+// The bytes of a font file, read once; null when it cannot be used (kept as empty, so it is tried once).
 const std::vector<std::uint8_t>* fontFile(FontSystem& system, const std::string& path) {
     auto found = system.files.find(path);
-    if (found == system.files.end()) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return nullptr;
-        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (bytes.empty()) return nullptr;
-        found = system.files.emplace(path, std::move(bytes)).first;
-    }
-    return &found->second;
+    if (found == system.files.end()) found = system.files.emplace(path, gfx::readFontFile(path)).first;
+    return found->second.empty() ? nullptr : &found->second;
 }
 
 // The best installed face for a fontconfig pattern, and whether it has `codePoint` (0: not asked).
