@@ -29,6 +29,8 @@ constexpr std::size_t MaxRequest = 1024;
 constexpr std::chrono::milliseconds ClientLimit{1000};
 constexpr std::chrono::milliseconds RetryPause{50};
 constexpr int Backlog = 64;  // many copies may start at once and all ask
+// How long a holder may take to note where it answers: it does so right after taking the lock.
+constexpr std::chrono::milliseconds NoteLimit{4000};
 
 bool fillAddress(const std::string& path, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
@@ -206,7 +208,9 @@ InstanceServer::Start InstanceServer::start(Kernel* kernel, const std::filesyste
     if (!kernel) return Start::Alone;
     kernel_ = kernel;
     const auto begun = Clock::now();
-    auto lastAnswer = begun;
+    // Until the holder has written its note it is still coming up (a loaded machine may take seconds); from
+    // then on, silence for AnswerLimit means it does not answer.
+    std::optional<Clock::time_point> lastAnswer;
     std::string error;
     while (true) {
         switch (lock_.tryTake(root, error)) {
@@ -226,6 +230,7 @@ InstanceServer::Start InstanceServer::start(Kernel* kernel, const std::filesyste
         // it shows a window, so that the program's own search finds it.
         const std::string note = lock_.readNote();
         if (!note.empty()) {
+            if (!lastAnswer) lastAnswer = Clock::now();
             const InstanceAnswer answer = askOtherCopy(note, InstanceRequest::Shown, u"", u"");
             if (answer == InstanceAnswer::Yes) {
                 other_ = note;
@@ -234,7 +239,8 @@ InstanceServer::Start InstanceServer::start(Kernel* kernel, const std::filesyste
             if (answer == InstanceAnswer::No) lastAnswer = Clock::now();
         }
         const auto now = Clock::now();
-        if (now - lastAnswer >= AnswerLimit || now - begun >= WindowLimit) {
+        const bool silent = lastAnswer ? now - *lastAnswer >= AnswerLimit : now - begun >= NoteLimit;
+        if (silent || now - begun >= WindowLimit) {
             std::fprintf(stderr, "quorble: another copy on the device root %s does not answer; this one ends\n",
                          root.c_str());
             return Start::NoAnswer;

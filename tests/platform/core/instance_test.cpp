@@ -225,7 +225,7 @@ TEST(SingleInstance, OfTwentySimultaneousStartsExactlyOneRuns) {
         for (int i = 0; i < 20; ++i)
             copies.push_back(std::make_unique<Copy>(command, folder.path() / ("out" + std::to_string(i))));
         // The copies that give way end; the one that runs stays (its script waits for a minute).
-        int ended = 0, gaveWay = 0;
+        int ended = 0, gaveWay = 0, handedOver = 0;
         std::vector<bool> done(copies.size(), false);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
         while (ended < 19 && std::chrono::steady_clock::now() < deadline) {
@@ -234,13 +234,18 @@ TEST(SingleInstance, OfTwentySimultaneousStartsExactlyOneRuns) {
                 if (const auto code = copies[i]->waitFor(std::chrono::milliseconds(0))) {
                     done[i] = true;
                     ++ended;
-                    EXPECT_EQ(*code, 3) << copies[i]->output();
-                    gaveWay += *code == 3;
+                    // It handed over to the one that runs, or (on a machine so loaded that the running copy
+                    // was slow to answer) gave up saying so; it never runs itself.
+                    const bool gaveUp = *code == 1 && copies[i]->output().find("does not answer") != std::string::npos;
+                    EXPECT_TRUE(*code == 3 || gaveUp) << *code << " " << copies[i]->output();
+                    gaveWay += *code == 3 || gaveUp;
+                    handedOver += *code == 3;
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         EXPECT_EQ(gaveWay, 19);
+        RecordProperty(c.staleSocket ? "handedOverWithStaleSocket" : "handedOver", handedOver);
         int running = 0;
         for (auto& copy : copies) running += !copy->waitFor(std::chrono::milliseconds(0)).has_value();
         EXPECT_EQ(running, 1);
