@@ -160,8 +160,9 @@ def inner(args):
     print(f"real_window: played to {total + points} points in a real window")
 
 
-def run_under_xvfb(name, inner_run):
-    """The command line of a real-window test: the outer run starts Xvfb and runs the script again inside it."""
+def run_under_xvfb(name, inner_run, timeout=300):
+    """The command line of a real-window test: the outer run starts Xvfb (a 1024 x 768 screen, no window manager,
+    no reset between clients) and runs the script again inside it."""
     parser = argparse.ArgumentParser(description=sys.modules["__main__"].__doc__.splitlines()[0])
     parser.add_argument("--quorble", required=True)
     parser.add_argument("--out", required=True)
@@ -180,7 +181,8 @@ def run_under_xvfb(name, inner_run):
     # picking a free number for themselves could pick the same one, and the first to end would take the other's
     # display away.
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-noreset",
+                               "-nolisten", "tcp"],
                               pass_fds=(write_end,), stderr=subprocess.DEVNULL)
     os.close(write_end)
     try:
@@ -190,7 +192,7 @@ def run_under_xvfb(name, inner_run):
             fail("Xvfb did not start")
         env = dict(os.environ, DISPLAY=f":{number}")
         result = subprocess.run([sys.executable, sys.modules["__main__"].__file__, "--inner", "--quorble", args.quorble,
-                                 "--out", str(out)], env=env, timeout=300)
+                                 "--out", str(out)], env=env, timeout=timeout)
     finally:
         server.terminate()
         server.wait(timeout=30)

@@ -3,14 +3,12 @@
 and, when a window opens, the window (its size, full screen without a window manager, its class matching the
 launcher entry; F11 between full screen and a window).
 
-Runs itself again under xvfb-run (a 1024 x 768 screen, no window manager, no reset between clients); skipped
-(exit 77) when Xvfb, xdotool or ImageMagick's import is missing.
+Runs itself again under an Xvfb of its own (a 1024 x 768 screen, no window manager); skipped (exit 77) when Xvfb,
+xdotool or ImageMagick's import is missing.
 """
 
-import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
 import time
@@ -19,9 +17,9 @@ from pathlib import Path
 
 sys.dont_write_bytecode = True  # keeps the source folder clean
 sys.path.insert(0, str(Path(__file__).parent))
+from real_window import run_under_xvfb  # noqa: E402
 from whole_game import read_png  # noqa: E402
 
-SKIP = 77
 SCREEN = (1024, 768)
 LAUNCHER = Path(__file__).resolve().parents[2] / "desktop" / "example.brellix.Quorble.desktop"
 NO_DISPLAY = "quorble: cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)"
@@ -186,23 +184,7 @@ def inner(args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--quorble", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
-    args = parser.parse_args()
-    if args.inner:
-        inner(args)
-        return
-    if not all(shutil.which(tool) for tool in ("xvfb-run", "Xvfb", "xdotool", "import")):
-        print("start_messages: skipped, Xvfb, xdotool or ImageMagick is missing")
-        sys.exit(SKIP)
-    out = Path(args.out)
-    shutil.rmtree(out, ignore_errors=True)
-    out.mkdir(parents=True)
-    result = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN[0]}x{SCREEN[1]}x24 -noreset", sys.executable,
-                             __file__, "--inner", "--quorble", args.quorble, "--out", str(out)], timeout=600)
-    sys.exit(result.returncode)
+    run_under_xvfb("start_messages", inner, timeout=600)
 
 
 if __name__ == "__main__":
