@@ -26,9 +26,9 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   Module.quorbleSay = say;
 
-  // Tests pass the device's testing options through the page (never a file or URL from outside the site).
+  // A test that hands over its files (below) may pass the device's testing options in the address.
   Module.arguments = Module.arguments || [];
-  if (params.has('args')) Module.arguments = params.get('args').split(' ').filter(Boolean);
+  if (params.has('args') && window.quorbleTestFiles) Module.arguments = params.get('args').split(' ').filter(Boolean);
 
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };
@@ -57,6 +57,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   window.addEventListener('resize', fitCanvas);
   fitCanvas();
+  if (document.visibilityState === 'hidden') send(PageEvent.Visibility, 0, 0, 1);
 
   Module.framesShown = 0;
   // Rows [first, last) of the scaled picture (RGBA, `width` wide, starting at column `left`).
@@ -260,16 +261,22 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   Module.preRun.push(function () {
     if (!navigator.locks) return;  // an old browser: nothing to ask, the tab plays
     addRunDependency('one-tab');
-    navigator.locks.request('quorble-device', { ifAvailable: true }, function (lock) {
-      if (!lock) {
-        Module.refused = true;
-        say('tab', 'Quorble is already open in another tab or window of this browser. Play there, or close it ' +
-            'and reload this page.');
-        return undefined;  // the program never starts here: the device's files are the other tab's
-      }
-      removeRunDependency('one-tab');
-      return new Promise(function () {});  // held as long as this page lives
-    });
+    // A page being reloaded lets go of the lock only as it goes: a few tries before the tab counts as second.
+    var tries = 0;
+    function ask() {
+      navigator.locks.request('quorble-device', { ifAvailable: true }, function (lock) {
+        if (!lock) {
+          if (++tries < 8) { setTimeout(ask, 400); return undefined; }
+          Module.refused = true;
+          say('tab', 'Quorble is already open in another tab or window of this browser. Play there, or close it ' +
+              'and reload this page.');
+          return undefined;  // the program never starts here: the device's files are the other tab's
+        }
+        removeRunDependency('one-tab');
+        return new Promise(function () {});  // held as long as this page lives
+      });
+    }
+    ask();
   });
 
   Module.onRuntimeInitialized = function () {

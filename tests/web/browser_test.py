@@ -184,8 +184,11 @@ class BrowserTest(unittest.TestCase):
             if popped:
                 break
         self.assertTrue(popped, "no tap on the board changed the score bar")
+        # The move was heard: its cues reach Web Audio (the page keeps a log of what it played).
+        page.wait_for("Module.quorbleAudio.log.length >= 1", 10, "a cue played through Web Audio")
 
-    def test_language_deutsch_by_taps(self):
+    def choose_deutsch(self):
+        """Game > Language > Deutsch by taps; the menu bar then reads "Spiel" as the native build draws it."""
         german = native_shot("deutsch", [f"tap {GAME_BUTTON[0]} {GAME_BUTTON[1]}",
                                          f"tap {LANGUAGE_ITEM[0]} {LANGUAGE_ITEM[1]}",
                                          f"tap {DEUTSCH_ITEM[0]} {DEUTSCH_ITEM[1]}", "wait 500"])
@@ -196,6 +199,20 @@ class BrowserTest(unittest.TestCase):
             page.click(*point)
             time.sleep(0.7)
         self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German")
+        return page, german
+
+    def test_language_deutsch_by_taps(self):
+        self.choose_deutsch()
+
+    def test_reload_keeps_the_language(self):
+        page, german = self.choose_deutsch()
+        # The registry's replace reaches the browser's storage soon after, without the page being hidden.
+        page.wait_for("Module.flushes > 0", 30, "a flush to storage")
+        page.eval("window.beforeReload = true")
+        page.send("Page.reload", {"ignoreCache": False})
+        page.wait_for("!window.beforeReload && typeof Module !== 'undefined' && Module.framesShown > 0", 90,
+                      "the reloaded page")
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German after the reload")
 
     def test_second_tab_is_refused(self):
         first = self.open()
