@@ -167,25 +167,56 @@ class BrowserTest(unittest.TestCase):
         self.wait_rows(page, title, (NAV, H), what="the title")
         self.assertFalse(page.eval("document.getElementById('notes').hidden === false"))
 
+    def settle(self, page, quiet=0.6, timeout=30):
+        """Waits until the page has presented no frame for `quiet` seconds (the board at rest)."""
+        deadline = time.monotonic() + timeout
+        last, since = page.eval("Module.framesShown"), time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = page.eval("Module.framesShown")
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+        self.fail("the page never came to rest")
+
+    def pop_somewhere(self, page, tap):
+        """Taps the cells one by one, each on a board at rest, until one pops a group."""
+        for col in range(10):
+            for row in range(10):
+                self.settle(page)
+                score = canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]]
+                cues = page.eval("Module.quorbleAudio.log.length")
+                tap(24 * col + 12, NAV + 24 * row + 12)
+                self.settle(page)
+                # A pop changes the score bar and is heard: its cues reach Web Audio (the page keeps a log of
+                # what it played; a cue due while another plays is dropped, so one may be all). The level
+                # screen giving way to the board changes the score bar in silence.
+                heard = page.eval("Module.quorbleAudio.log.length") > cues
+                if heard and canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]] != score:
+                    return
+        self.fail("no tap on the board changed the score bar with a cue")
+
     def test_classic_by_pointer(self):
         page = self.open()
         self.wait_started(page)
         page.click(*CLASSIC)
-        time.sleep(1.5)
-        before = canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]]
-        popped = False
-        for col in range(10):
-            for row in range(10):
-                page.click(24 * col + 12, NAV + 24 * row + 12)
-                time.sleep(0.6)
-                if canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]] != before:
-                    popped = True
-                    break
-            if popped:
-                break
-        self.assertTrue(popped, "no tap on the board changed the score bar")
-        # The move was heard: its cues reach Web Audio (the page keeps a log of what it played).
-        page.wait_for("Module.quorbleAudio.log.length >= 1", 10, "a cue played through Web Audio")
+        time.sleep(2.5)  # the level screen
+        self.pop_somewhere(page, page.click)
+
+    def test_extreme_by_touch(self):
+        page = self.open()
+        self.wait_started(page)
+        page.tap_touch(*EXTREME)
+        time.sleep(2.5)
+
+        # In Extreme a tap selects and a second tap on the selection pops its group (of three or more).
+        def double_tap(x, y):
+            page.tap_touch(x, y)
+            time.sleep(0.3)
+            page.tap_touch(x, y)
+
+        self.pop_somewhere(page, double_tap)
 
     def choose_deutsch(self):
         """Game > Language > Deutsch by taps; the menu bar then reads "Spiel" as the native build draws it."""

@@ -88,7 +88,7 @@ def main():
     args = parser.parse_args()
     for name in ("site", "quorble", "install", "planner"):
         setattr(args, name, str(Path(getattr(args, name)).resolve()))
-    out = Path(args.out or tempfile.mkdtemp(prefix="quorble-native-browser-"))
+    out = Path(args.out or tempfile.mkdtemp(prefix="quorble-native-browser-")).resolve()
     server = browser_test.Server(args.site, isolate=True)
     try:
         for mode in args.modes.split(","):
