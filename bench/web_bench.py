@@ -53,6 +53,17 @@ def browser_cpu_seconds(pid):
     return sum(t for p, t in times.items() if p == pid or below(p))
 
 
+def settle(page, quiet=0.6):
+    """Waits until the page has presented no frame for `quiet` seconds; returns when the last one came."""
+    last, since = page.eval("Module.framesShown"), time.monotonic()
+    while time.monotonic() - since < quiet:
+        time.sleep(0.05)
+        now = page.eval("Module.framesShown")
+        if now != last:
+            last, since = now, time.monotonic()
+    return since
+
+
 def first_title_ms(page):
     page.wait_for("typeof Module !== 'undefined' && Module.firstFrameAt > 0", 120, "the first frame")
     return page.eval("Module.firstFrameAt")
@@ -100,7 +111,8 @@ def main():
             page.goto(server.url)
             first_title_ms(page)
             page.click(*CLASSIC)
-            time.sleep(3)
+            time.sleep(3)  # the level screen
+            settle(page)
             page.send("Performance.enable")
             metrics = {m["name"]: m["value"] for m in page.send("Performance.getMetrics")["metrics"]}
             wasm = page.eval("HEAPU8.length")
@@ -112,16 +124,19 @@ def main():
             used = browser_cpu_seconds(browser.proc.pid) - before
             print(f"browser: CPU on an idle board: {100 * used / (time.monotonic() - started):.1f} % of a core "
                   f"(the whole browser, {args.idle_seconds:.0f} s)")
-            # One pop: frames presented from the tap until the picture rests.
-            score = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]]
+            # One pop: frames presented from the tap until the picture rests (the pop, its popup and settling).
             for col in range(10):
                 for row in range(10):
-                    frames = page.eval("Module.framesShown")
+                    settle(page)
+                    score = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]]
+                    frames, cues = page.eval("Module.framesShown"), page.eval("Module.quorbleAudio.log.length")
+                    started = time.monotonic()
                     page.click(24 * col + 12, NAV + 24 * row + 12)
-                    time.sleep(1.5)
-                    if browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]] != score:
+                    rested = settle(page)
+                    popped = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]] != score
+                    if popped and page.eval("Module.quorbleAudio.log.length") > cues:
                         print(f"browser: one pop and its settling: {page.eval('Module.framesShown') - frames} "
-                              f"frames presented")
+                              f"frames presented in {1000 * (rested - started):.0f} ms")
                         return 0
         finally:
             browser.close()
