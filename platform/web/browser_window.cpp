@@ -60,7 +60,6 @@ int msToNextMinute() {
     return int(60000 - t % 60000) + 1;
 }
 
-
 }  // namespace
 
 namespace web {
