@@ -3,6 +3,7 @@
 
 int32_t Random::next() {
     state_ = state_ * 214013u + 2531011u;
+    ++draws_;
     return static_cast<int32_t>((state_ >> 16) & 0x7FFFu);
 }
 

@@ -7,8 +7,13 @@ class Random {
 public:
     static constexpr int32_t MaxDraw = 32767;
 
-    void seed(uint32_t value) { state_ = value; }
+    // Seeding also restarts the count of draws; a replay keeps what the hint search drew by it.
+    void seed(uint32_t value) {
+        state_ = value;
+        draws_ = 0;
+    }
     uint32_t state() const { return state_; }
+    uint32_t draws() const { return draws_; }
 
     // A draw 0..32767.
     int32_t next();
@@ -17,4 +22,5 @@ public:
 
 private:
     uint32_t state_ = 1;  // the run-time library starts as if seeded with 1
+    uint32_t draws_ = 0;
 };

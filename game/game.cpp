@@ -28,7 +28,7 @@ Random& generatorOf(Game& game) { return game.random; }
 
 Game::Game() : board(generatorOf(*this)) {
     // Every new board is seeded from the device clock, so a device started at a fixed time replays its games.
-    board.fileTimeNow = plat::fileTimeNow;
+    board.fileTimeNow = [this] { return boardSeedTime(); };
     for (std::int32_t i = 0; i < TableSize; ++i) {
         extremeScores[i] = 2000 - 200 * i;
         classicScores[i] = 1000 - 100 * i;

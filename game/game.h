@@ -28,9 +28,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "board/board.h"
 #include "board/random.h"
@@ -43,6 +45,7 @@
 #include "render/image_loader.h"
 #include "render/score_bar.h"
 #include "render/sprite.h"
+#include "replay/recorder.h"
 
 // The states of the tick loop; single bits, never combined.
 enum GameState : std::int32_t {
@@ -61,9 +64,11 @@ enum GameState : std::int32_t {
 constexpr std::uintptr_t HintTimer = 1;
 constexpr std::uintptr_t NameEntryTimer = 11;
 constexpr std::uintptr_t ScreenCycleTimer = 22;
+constexpr std::uintptr_t PlaybackTimer = 33;  // drives a replay being watched
 constexpr std::uint32_t HintTimerMs = 10000;
 constexpr std::uint32_t NameEntryTimerMs = 500;
 constexpr std::uint32_t ScreenCycleTimerMs = 5000;
+constexpr std::uint32_t PlaybackTimerMs = 20;
 
 // The WAVE resources of the sound cues.
 constexpr std::int32_t SoundTap = 111;
@@ -181,6 +186,32 @@ public:
     std::int32_t cursorRow = -1;
     std::int32_t cursorLastCol = 0;
     std::int32_t cursorLastRow = 0;
+    // Replays (game/recording.cpp). The recorder follows the game under way; it never changes the game.
+    replay::Recorder recorder;
+    // Seeds the next boards take instead of the clock's, first to last: the daily board's, or a replay's.
+    std::vector<std::uint32_t> queuedSeeds;
+    std::uint32_t dailyDate = 0;  // YYYYMMDD while the game under way is the daily board's
+    // Watching a replay: nothing is recorded or saved, no hint is offered, and the player's stylus and keys do
+    // nothing to the game but end the watching.
+    bool watching = false;
+    std::shared_ptr<struct Playback> playback;
+
+    // ---- Recording (game/recording.cpp); lock held ---------------------------------------------------
+    std::uint64_t boardSeedTime();  // what a new board is seeded with: a queued seed, else the device clock
+    void recordMove(replay::MoveKind kind, std::int32_t col, std::int32_t row);
+    bool findHintRecorded(std::int32_t& col, std::int32_t& row);  // the hint timer's search
+    void recordResume();            // a saved game was just read; before resumeGame
+    void keepRecording();           // the game's standing into the record, and the record into its file
+    void keepScoreReplay(std::int32_t place);  // a high score was filed at place
+    // A daily game at once, instead of the title (game/playback.cpp); main thread, lock held.
+    void startDailyGame(bool extreme);
+    // Watching: plays `replay` through the player's own input paths, `speed` times the recorded pace; main thread,
+    // lock held, from the title. The playback timer then carries out each move in turn.
+    void startPlayback(const replay::Replay& replay, std::uint32_t speed);
+    void playbackStep(std::unique_lock<std::mutex>& lock);
+    std::size_t playbackMovesDone() const;  // the moves of the replay carried out so far
+    // The board, points and generator of a resumed stretch of a replay, then resumeGame.
+    void resumeSnapshot(const replay::Segment& segment);
 
     // ---- Progression (game/progression.cpp) ------------------------------------------------------
     void newGame();
@@ -239,6 +270,7 @@ public:
 
     // ---- Saved data (game/persistence.cpp over store/) -----------------------------------------
     void loadAll();         // lock held
+    void loadScores();      // lock held: the tables and the sound switch, without resuming a saved game
     void saveAll();         // lock held
 
     // ---- The script driver's snapshot (game/state_dump.cpp); takes the lock ----------------------

@@ -37,13 +37,18 @@ void Game::enterGameOver() {
     // Posted, never sent: the main thread may be waiting in stopAnimation for this very thread.
     plat::postMessage(hwndMenuBar, plat::MsgMenuBarHideButton, CommandRules, 1);
     saveAll();
-    plat::setTimer(hwndGame, NameEntryTimer, NameEntryTimerMs);
+    if (!watching) {
+        plat::setTimer(hwndGame, NameEntryTimer, NameEntryTimerMs);
+    }
 }
 
 void Game::recordScore() {
     plat::Window* parent = nullptr;
     {
         std::lock_guard lock(gameLock);
+        if (watching) {
+            return;  // a replay's end files no score
+        }
         // A tap and the timer both lead here; the second comes while the first one's dialog is open, or after.
         if (gameOverHandled != 0) {
             return;
@@ -63,11 +68,9 @@ void Game::recordScore() {
     {
         std::lock_guard lock(gameLock);
         totalPoints = pointsSum(totalPoints, levelPoints);
-        if (extremeMode != 0) {
-            fileHighScore(extremeScores, extremeNames, totalPoints, name);
-        } else {
-            fileHighScore(classicScores, classicNames, totalPoints, name);
-        }
+        const std::int32_t place = extremeMode != 0 ? fileHighScore(extremeScores, extremeNames, totalPoints, name)
+                                                    : fileHighScore(classicScores, classicNames, totalPoints, name);
+        keepScoreReplay(place);
         // Kept at once: waiting for the shutdown's save would lose the entry to a crash or a kill meanwhile.
         writeScoreFile(*this);
         stateTick = 0;

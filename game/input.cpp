@@ -31,6 +31,9 @@ void startPop(Game& game, std::int32_t n) {
 plat::LResult Game::onStylusDown(plat::LParam position) {
     const plat::Point p = plat::unpackPoint(position);
     std::unique_lock lock(gameLock);
+    if (watching) {
+        return 0;
+    }
     hideKeyCursor();
     return stylusPress(lock, p);
 }
@@ -71,6 +74,7 @@ plat::LResult Game::stylusPress(std::unique_lock<std::mutex>& lock, plat::Point 
     }
     const std::int32_t col = p.x / CellSize;
     const std::int32_t row = p.y / CellSize;
+    recordMove(replay::MoveKind::Tap, col, row);
     if (extremeMode != 0) {
         extremeTap(col, row);
         return 0;
@@ -109,7 +113,9 @@ void Game::extremeTap(std::int32_t col, std::int32_t row) {
 plat::LResult Game::onStylusMove(plat::LParam position) {
     const plat::Point p = plat::unpackPoint(position);
     std::lock_guard lock(gameLock);
-    stylusDrag(p);
+    if (!watching) {
+        stylusDrag(p);
+    }
     return 0;
 }
 
@@ -125,6 +131,7 @@ void Game::stylusDrag(plat::Point p) {
     // The swap clears the selection, so one drag makes at most one swap.
     const std::int32_t result = board.trySwap(col, row, selCol, selRow);
     if (result != 0) {
+        recordMove(replay::MoveKind::Drag, col, row);
         animateSwap(result, col, row, selCol, selRow);
     }
 }
@@ -132,6 +139,9 @@ void Game::stylusDrag(plat::Point p) {
 plat::LResult Game::onStylusUp(plat::LParam position) {
     const plat::Point p = plat::unpackPoint(position);
     std::lock_guard lock(gameLock);
+    if (watching) {
+        return 0;
+    }
     if (state == StateTitle) {
         titleButtons(p.x, p.y, false);
     } else if (state == StateScoreTable) {
@@ -177,6 +187,10 @@ void Game::showTitleButtons() {
 
 void Game::commandNewGame() {
     std::lock_guard lock(gameLock);
+    // The game left here stays the last one played, unfinished, as it stands.
+    if ((state & (StateTitle | StateScoreTable | StateGameOver)) == 0) {
+        keepRecording();
+    }
     plat::setTimer(hwndGame, ScreenCycleTimer, ScreenCycleTimerMs);
     state = StateTitle;
     cursorCol = -1;  // the title covers the board, brackets and all
@@ -231,10 +245,13 @@ plat::LResult Game::onPaint() {
 
 void Game::onTimer(std::uintptr_t id) {
     std::unique_lock lock(gameLock);
-    if (id == HintTimer) {
+    if (id == PlaybackTimer) {
+        playbackStep(lock);
+    } else if (id == HintTimer) {
         std::int32_t col = 0;
         std::int32_t row = 0;
-        if (state == StateIdle && board.findHint(col, row)) {
+        // A replay places each move in the generator itself: a hint while watching would only show off-pace.
+        if (state == StateIdle && !watching && findHintRecorded(col, row)) {
             hintCol = col;
             hintRow = row;
             hintDx = 0;

@@ -50,6 +50,13 @@ bool titleKey(Game& game, std::uint32_t key) {
 
 bool Game::onKeyDown(std::uint32_t key, bool shift) {
     std::unique_lock lock(gameLock);
+    if (watching) {
+        // Escape ends the watching; every other key is taken and does nothing.
+        if (key == plat::KeyEscape) {
+            plat::postMessage(hwndGame, plat::MsgClose, 0, 0);
+        }
+        return true;
+    }
     if (state == StateTitle) {
         return titleKey(*this, key);
     }

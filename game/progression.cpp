@@ -22,6 +22,9 @@ void Game::newGame() {
     scoreBar.setShownTotal(0);
     playSound(SoundNewGame);
     hideRulesButton(false);
+    if (!watching) {
+        recorder.startGame(extremeMode != 0, dailyDate);
+    }
     level = 0;
     levelComplete();
 }

@@ -30,6 +30,10 @@ bool writeFile(File* file, const void* data, std::uint32_t size, std::uint32_t& 
 // when the old file was kept (a failed write, a full disk, a read-only folder).
 bool closeFile(File* file);
 bool deleteFile(std::u16string_view devicePath);
+// Whether the path names a real folder inside the root (not a file, not a link).
+bool isDirectory(std::u16string_view devicePath);
+// Makes a folder inside the root (its parent must exist); true when it is a real folder afterwards.
+bool createDirectory(std::u16string_view devicePath);
 
 struct FindData {
     std::u16string name;  // without its folder

@@ -1,6 +1,7 @@
 // RGB565 bitmaps and drawing contexts: the pixel model that every drawing service works on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -13,7 +14,18 @@ struct Font;    // a rasterised font, made by the text service
 struct Window;  // a window, made by the window service
 
 // An off-screen picture, a window's backing surface or the screen itself: 16 bits per pixel, row-major.
+// Counts the objects of a type that exist: tests look through it for what showing and closing leaves behind.
+template <class T>
+struct LiveCount {
+    static inline std::atomic<std::int64_t> now{0};
+    LiveCount() noexcept { ++now; }
+    LiveCount(const LiveCount&) noexcept { ++now; }
+    LiveCount& operator=(const LiveCount&) noexcept = default;
+    ~LiveCount() { --now; }
+};
+
 struct Bitmap {
+    LiveCount<Bitmap> counted;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::vector<std::uint16_t> pixels;
@@ -38,6 +50,7 @@ enum class DcKind { Window, Screen, Memory };
 // Coordinates given to drawing calls are context coordinates: `origin` maps them onto `surface`,
 // and nothing outside `clip` (surface coordinates) is ever written.
 struct Dc {
+    LiveCount<Dc> counted;
     DcKind kind = DcKind::Memory;
     Bitmap* surface = nullptr;   // where the pixels go; null for a memory context with no bitmap selected
     Point origin;                // surface position of the context's (0, 0)

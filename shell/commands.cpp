@@ -134,6 +134,15 @@ void showRules(Game& game) {
 }
 
 void runCommand(Game& game, std::uint32_t command) {
+    bool watching = false;
+    {
+        std::lock_guard lock(game.gameLock);
+        watching = game.watching;
+    }
+    // Watching a replay changes nothing of the player's: only Done and Exit, which end it, do anything.
+    if (watching && command != CommandOk && command != CommandExit) {
+        return;
+    }
     if (command >= CommandLanguageBase && command < CommandLanguageBase + LanguageSlots) {
         std::lock_guard lock(game.gameLock);
         selectLanguage(game, static_cast<std::int32_t>(command - CommandLanguageBase));

@@ -8,6 +8,7 @@
 #include "platform/ui.h"
 #include "platform/window.h"
 #include "shell/app.h"
+#include "shell/launch.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ plat::LResult keyMessage(Game& game, plat::Window* window, std::uint32_t message
                          plat::LParam lParam) {
     const auto key = static_cast<std::uint32_t>(wParam);
     const bool ctrl = plat::keyHeld(plat::KeyControl);
-    const bool pad = message == plat::MsgKeyDown || key == plat::KeyReturn || key == plat::KeySpace;
+    // Escape, a character too, ends the watching of a replay.
+    const bool pad = message == plat::MsgKeyDown || key == plat::KeyReturn || key == plat::KeySpace ||
+                     key == plat::KeyEscape;
     if (pad && !plat::keyHeld(plat::KeyAlt) &&
         (runCommandKey(game, key, ctrl) || (!ctrl && game.onKeyDown(key, plat::keyHeld(plat::KeyShift))))) {
         return 0;
@@ -106,7 +109,7 @@ plat::LResult gameWindowProc(plat::Window* window, std::uint32_t message, plat::
         return keyMessage(*game, window, message, wParam, lParam);
     case LoadMessage: {
         std::lock_guard lock(game->gameLock);
-        game->loadAll();
+        startLaunch(*game);
         return 0;
     }
     case DumpMessage:

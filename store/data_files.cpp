@@ -121,7 +121,7 @@ std::optional<std::u16string> dataFilePath(std::u16string_view folder, std::u16s
 }
 
 bool readScoreFile(Game& game) {
-    const auto path = dataFilePath(readInstallDir(), ScoreFileName);
+    const auto path = dataFilePath(dataFolder(), ScoreFileName);
     if (!path) {
         return false;
     }
@@ -140,7 +140,7 @@ bool readScoreFile(Game& game) {
 }
 
 void writeScoreFile(const Game& game) {
-    const auto path = dataFilePath(readInstallDir(), ScoreFileName);
+    const auto path = dataFilePath(dataFolder(), ScoreFileName);
     if (!path) {
         return;
     }
@@ -156,7 +156,7 @@ void writeScoreFile(const Game& game) {
 }
 
 bool readSavedGame(Game& game) {
-    const auto path = dataFilePath(readInstallDir(), SaveFileName);
+    const auto path = dataFilePath(dataFolder(), SaveFileName);
     if (!path) {
         return false;
     }
@@ -205,7 +205,7 @@ bool readSavedGame(Game& game) {
 }
 
 void writeSavedGame(const Game& game) {
-    const auto path = dataFilePath(readInstallDir(), SaveFileName);
+    const auto path = dataFilePath(dataFolder(), SaveFileName);
     if (!path) {
         return;
     }

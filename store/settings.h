@@ -11,3 +11,6 @@ bool readLanguageSetting(std::int32_t& lcid);
 void writeLanguageSetting(std::int32_t lcid);
 // The installation folder the installer recorded; empty when missing (the files then go to the root).
 std::u16string readInstallDir();
+// The folder the data files go to: "InstallDir" when it names a folder in the device (the game's own folder,
+// when it is gone, is made again); else the root, as when nothing is recorded, said once on standard error.
+std::u16string dataFolder();

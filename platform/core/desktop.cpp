@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -21,6 +22,8 @@ namespace plat::core {
 namespace {
 
 constexpr std::uint32_t IconId = 108;
+// The launcher entry's id (example.brellix.Quorble.desktop).
+constexpr const char* LauncherId = "example.brellix.Quorble";
 
 struct KeyInfo {
     std::uint32_t code = 0;
@@ -75,10 +78,27 @@ SDL_Rect usableArea() {
     return area;
 }
 
-// The window's scale: the one asked for, but never so large that its title bar leaves the screen.
+// The window's scale: the one asked for, but never so large that its title bar leaves the screen (the player is
+// told when it is cut).
 int chooseScale(int asked, const SDL_Rect& area) {
     const int fits = wholeScaleFitting(area.w - DecorationWidth, area.h - DecorationHeight);
+    if (asked > fits)
+        std::fprintf(stderr, "quorble: --scale %d does not fit the screen; using --scale %d\n", asked, fits);
     return asked > 0 ? std::min(asked, fits) : fits;
+}
+
+bool isSet(const char* value) { return value && *value; }
+
+// Why no window could be opened, in the player's words: the drivers SDL tried tell them nothing.
+std::string noWindowMessage(const char* askedDriver) {
+    if (isSet(askedDriver))
+        return std::string("cannot open a window: SDL_VIDEODRIVER=") + askedDriver + " failed: " + SDL_GetError();
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (isSet(x11)) return std::string("cannot open a window: the display DISPLAY=") + x11 + " does not answer";
+    if (isSet(wayland))
+        return std::string("cannot open a window: the display WAYLAND_DISPLAY=") + wayland + " does not answer";
+    return "cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)";
 }
 
 // Our sharp scaler writes 32-bit XRGB; other window surfaces go through a conversion.
@@ -118,8 +138,12 @@ bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
     // The window surface is plain shared memory: no GL context for a 240 x 320 picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // Docks and task bars match the window with its launcher entry by the window's class (X11) or app id
+    // (Wayland): both are the entry's id. A class the player sets in the environment stays.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", LauncherId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", LauncherId, 0);
     const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const bool driverAsked = asked && *asked;
+    const bool driverAsked = isSet(asked);
     if (!driverAsked) {
         // Real displays only, never SDL's offscreen or dummy driver; Wayland needs its runtime folder (else
         // its library complains on standard error before SDL moves on).
@@ -127,14 +151,14 @@ bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, runtime && *runtime ? "x11,wayland,kmsdrm" : "x11,kmsdrm");
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("no display to open a window on (") + SDL_GetError() + "); use --headless to run without one";
+        error = noWindowMessage(asked);
         return false;
     }
     videoUp_ = true;
     // SDL's offscreen and dummy drivers show nothing: only taken when asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driverAsked && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        error = "no display to open a window on; use --headless to run without one";
+        error = noWindowMessage(nullptr);
         return false;
     }
     const SDL_Rect area = usableArea();
@@ -142,12 +166,17 @@ bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
     const int w = ScreenWidth * scale, h = ScreenHeight * scale;
     const int x = area.x + std::max(0, (area.w - w) / 2);
     const int y = area.y + std::max(DecorationHeight / 2, (area.h - h) / 2);
+    // Full screen starts from this window too (hidden until then), so F11 brings it back.
     const std::uint32_t flags = std::uint32_t(SDL_WINDOW_RESIZABLE) | std::uint32_t(SDL_WINDOW_ALLOW_HIGHDPI) |
-                                (options.fullscreen ? std::uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+                                (options.fullscreen ? std::uint32_t(SDL_WINDOW_HIDDEN) : 0u);
     window_ = SDL_CreateWindow("Quorble", x, y, w, h, flags);
     if (!window_) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return false;
+    }
+    if (options.fullscreen) {
+        setFullscreen(true);
+        SDL_ShowWindow(window_);
     }
     SDL_SetWindowMinimumSize(window_, ScreenWidth, ScreenHeight);
     setIcon(window_);
@@ -357,9 +386,36 @@ Point DesktopWindow::toScreen(double x, double y) {
     return windowToScreen(view_, x * pw / ww, y * ph / wh);
 }
 
+void DesktopWindow::setFullscreen(bool on) {
+    if (on) {
+        // A window manager that frames the window grants full screen and later gives the window back as it was.
+        // With none (no frame), the window would keep its size while SDL takes it for the screen's, showing a
+        // corner of the picture: it is made as large as the screen first, and given its place back afterwards.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        const bool framed =
+            SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0);
+        SDL_Rect screen;
+        resizedForFullscreen_ =
+            !framed && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) == 0;
+        if (resizedForFullscreen_) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_SetWindowPosition(window_, screen.x, screen.y);
+            SDL_SetWindowSize(window_, screen.w, screen.h);
+        }
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window_, 0);
+        if (resizedForFullscreen_) {
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        }
+        resizedForFullscreen_ = false;
+    }
+}
+
 void DesktopWindow::toggleFullscreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    setFullscreen((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void DesktopWindow::handle(const SDL_Event& e) {

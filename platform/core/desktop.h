@@ -45,6 +45,7 @@ private:
     bool showOnSurface(std::int32_t top, std::int32_t bottom);
     void showWithRenderer();
     void handle(const SDL_Event& event);
+    void setFullscreen(bool on);
     void toggleFullscreen();
     Point toScreen(double x, double y);  // window coordinates (points) to the device screen
     void updateVisibility();
@@ -61,6 +62,10 @@ private:
     bool fingerDown_ = false;
     std::int64_t finger_ = 0;
     ViewTransform view_;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } windowed_;  // where the window was before it was made as large as the screen for full screen
+    bool resizedForFullscreen_ = false;
     Scaler scaler_;
     std::vector<std::uint16_t> frame_;
     std::vector<std::uint32_t> staging_;  // for window surfaces that are not 32-bit XRGB

@@ -82,7 +82,9 @@ int runDevice(const DeviceOptions& options, const std::function<int()>& program)
         }
 #ifdef QUORBLE_HAVE_SOUND
         // The title's first frame needs no sound: the audio device opens once it is shown.
-        desktop.afterFirstFrame = [] { openAudioOutput(); };
+        desktop.afterFirstFrame = [] {
+            if (!openAudioOutput()) std::fprintf(stderr, "quorble: no sound device found; playing without sound\n");
+        };
 #endif
         settings.host = [&desktop](core::Kernel* k) { desktop.run(k); };
     }

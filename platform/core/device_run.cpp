@@ -5,16 +5,24 @@
 
 namespace plat::core {
 
-RunResult runProgram(const RunSettings& settings, const std::function<int()>& program) {
+namespace {
+
+RunResult runUnguarded(const RunSettings& settings, const std::function<int()>& program) {
     RunResult result;
     Kernel* k = startKernel(settings.kernel);
     InstanceServer server;
+    bool mayRun = true;
     if (settings.singleInstance) {
-        const std::string path = instanceSocketPath(settings.root);
-        const bool serving = !path.empty() && server.start(k, path);
+        const InstanceServer::Start start = server.start(k, settings.root);
+        mayRun = start != InstanceServer::Start::NoAnswer;
         Lock lock(k->mutex);
-        k->instanceSocket = path;
-        k->servesInstance = serving;
+        k->instanceSocket = start == InstanceServer::Start::OtherCopy ? server.otherSocket() : std::string();
+        k->servesInstance = start == InstanceServer::Start::Serving;
+    }
+    if (!mayRun) {
+        result.exitCode = 1;
+        retireKernel(k);
+        return result;
     }
     int scriptCode = 0;
     DeviceThread* main = nullptr;
@@ -52,6 +60,17 @@ RunResult runProgram(const RunSettings& settings, const std::function<int()>& pr
     server.stop();
     retireKernel(k);
     return result;
+}
+
+}  // namespace
+
+RunResult runProgram(const RunSettings& settings, const std::function<int()>& program) {
+    try {
+        return runUnguarded(settings, program);
+    } catch (const std::exception& e) {
+        // A thread that cannot be made or memory that cannot be had while the device starts.
+        endForLackOf(e);
+    }
 }
 
 }  // namespace plat::core

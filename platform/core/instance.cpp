@@ -1,4 +1,5 @@
-// The single-instance socket: a server thread answering FIND and RAISE, and the client a second copy uses.
+// The single-instance rule: the root's lock, a server thread answering FIND, RAISE and SHOWN, and the client a
+// later start uses, every wait of which ends by a deadline.
 #include "platform/core/instance.h"
 
 #include <cerrno>
@@ -21,8 +22,13 @@
 namespace plat::core {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t MaxRequest = 1024;
-constexpr int TimeoutSeconds = 2;
+// The server gives a client this long for its line: one that connects and says nothing holds up the others.
+constexpr std::chrono::milliseconds ClientLimit{1000};
+constexpr std::chrono::milliseconds RetryPause{50};
+constexpr int Backlog = 64;  // many copies may start at once and all ask
 
 bool fillAddress(const std::string& path, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
@@ -32,52 +38,69 @@ bool fillAddress(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
-void setTimeouts(int fd) {
-    timeval tv{};
-    tv.tv_sec = TimeoutSeconds;
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+// Waits until fd is ready for `events`; false once the deadline has passed.
+bool waitReady(int fd, short events, Clock::time_point deadline) {
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, events, 0};
+        const int r = poll(&p, 1, int(left));
+        if (r > 0) return true;  // ready, or an error the next call reports
+        if (r < 0 && errno != EINTR) return false;
+    }
 }
 
-int connectTo(const std::string& path) {
+// A connection to the socket, made without blocking: a listener that never accepts fills its queue, and then
+// a blocking connect would wait for ever.
+int connectTo(const std::string& path, Clock::time_point deadline) {
     sockaddr_un addr{};
     if (!fillAddress(path, addr)) return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    while (true) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+            // Only a copy run by this same user is believed.
+            ucred peer{};
+            socklen_t size = sizeof peer;
+            if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+                close(fd);
+                return -1;
+            }
+            return fd;
+        }
         const int error = errno;
         close(fd);
-        errno = error;
-        return -1;
+        // A full queue: the other side may still take it up before the deadline.
+        if ((error != EAGAIN && error != EINTR) || Clock::now() + RetryPause >= deadline) return -1;
+        std::this_thread::sleep_for(RetryPause);
     }
-    // Only a copy run by this same user is believed.
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
-        close(fd);
-        errno = EACCES;
-        return -1;
-    }
-    setTimeouts(fd);
-    return fd;
 }
 
-bool sendAll(int fd, const std::string& text) {
+bool sendAll(int fd, const std::string& text, Clock::time_point deadline) {
     std::size_t sent = 0;
     while (sent < text.size()) {
-        const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += std::size_t(n);
+        const ssize_t n = send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += std::size_t(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!waitReady(fd, POLLOUT, deadline)) return false;
+        } else {
+            return false;
+        }
     }
     return true;
 }
 
 // Reads one line of at most `limit` bytes; nothing when it is longer, cut short or too slow.
-std::optional<std::string> readLine(int fd, std::size_t limit) {
+std::optional<std::string> readLine(int fd, std::size_t limit, Clock::time_point deadline) {
     std::string line;
     char buffer[256];
     while (line.size() <= limit) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!waitReady(fd, POLLIN, deadline)) return std::nullopt;
+            continue;
+        }
         if (n <= 0) return std::nullopt;
         line.append(buffer, std::size_t(n));
         const auto end = line.find('\n');
@@ -101,6 +124,21 @@ std::uint64_t fnv1a(const std::string& s) {
     return h;
 }
 
+// Where folders of our own go when the session has no runtime folder: $TMPDIR, else /tmp.
+std::string temporaryBase() {
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp != nullptr && tmp[0] == '/' ? std::string(tmp) : std::string("/tmp");
+}
+
+const char* verbOf(InstanceRequest request) {
+    switch (request) {
+    case InstanceRequest::Find: return "FIND";
+    case InstanceRequest::Raise: return "RAISE";
+    case InstanceRequest::Shown: return "SHOWN";
+    }
+    return "FIND";
+}
+
 }  // namespace
 
 bool isPrivateFolder(const std::string& folder, bool create) {
@@ -119,65 +157,137 @@ std::string instanceSocketPath(const std::filesystem::path& root) {
     char name[48];
     std::snprintf(name, sizeof name, "/quorble-%016llx.sock", static_cast<unsigned long long>(fnv1a(canonical.string())));
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string ownFolder = "/tmp/quorble-" + std::to_string(getuid());
+    const std::string ownFolder = temporaryBase() + "/quorble-" + std::to_string(getuid());
     const std::string candidates[2] = {runtime != nullptr ? runtime : "", ownFolder};
     for (std::size_t i = 0; i < 2; ++i) {
         const std::string path = candidates[i] + name;
         // Only the folder of our own is made: the runtime folder belongs to the session.
         if (path.size() < sizeof(sockaddr_un::sun_path) && isPrivateFolder(candidates[i], i == 1)) return path;
     }
-    std::fprintf(stderr, "quorble: %s is not a folder only this user can write; other copies are not looked for\n",
-                 ownFolder.c_str());
     return {};
 }
 
-bool askOtherCopy(const std::string& socketPath, InstanceRequest request, std::u16string_view className,
-                  std::u16string_view title) {
+InstanceAnswer askOtherCopy(const std::string& socketPath, InstanceRequest request, std::u16string_view className,
+                            std::u16string_view title) {
     const std::string cls = utf16ToUtf8(className), ttl = utf16ToUtf8(title);
-    if (!fieldOk(cls) || !fieldOk(ttl)) return false;
-    const int fd = connectTo(socketPath);
-    if (fd < 0) return false;
-    const std::string line = std::string(request == InstanceRequest::Find ? "FIND" : "RAISE") + "\t" + cls + "\t" + ttl + "\n";
-    bool yes = false;
-    if (sendAll(fd, line)) {
-        const auto reply = readLine(fd, 8);
-        yes = reply && *reply == "1";
-    }
+    if (!fieldOk(cls) || !fieldOk(ttl)) return InstanceAnswer::No;
+    const auto deadline = Clock::now() + AnswerLimit;
+    const int fd = connectTo(socketPath, deadline);
+    if (fd < 0) return InstanceAnswer::Silent;
+    const std::string line = std::string(verbOf(request)) + "\t" + cls + "\t" + ttl + "\n";
+    std::optional<std::string> reply;
+    if (sendAll(fd, line, deadline)) reply = readLine(fd, 8, deadline);
     close(fd);
-    return yes;
+    if (!reply) return InstanceAnswer::Silent;
+    return *reply == "1" ? InstanceAnswer::Yes : InstanceAnswer::No;
 }
 
-bool InstanceServer::start(Kernel* kernel, const std::string& socketPath) {
+bool waitForOtherCopy(const std::string& socketPath, InstanceRequest request, std::u16string_view className,
+                      std::u16string_view title) {
+    const auto start = Clock::now();
+    auto lastAnswer = start;
+    while (true) {
+        const InstanceAnswer answer = askOtherCopy(socketPath, request, className, title);
+        if (answer == InstanceAnswer::Yes) return true;
+        const auto now = Clock::now();
+        if (answer == InstanceAnswer::No) lastAnswer = now;
+        if (now - lastAnswer >= AnswerLimit || now - start >= WindowLimit) return false;
+        std::this_thread::sleep_for(RetryPause);
+    }
+}
+
+void endAsSecondCopy() {
+    std::fprintf(stderr, "quorble: the copy already running on this device root no longer answers; this one ends\n");
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+InstanceServer::Start InstanceServer::start(Kernel* kernel, const std::filesystem::path& root) {
+    if (!kernel) return Start::Alone;
+    kernel_ = kernel;
+    const auto begun = Clock::now();
+    auto lastAnswer = begun;
+    std::string error;
+    while (true) {
+        switch (lock_.tryTake(root, error)) {
+        case plat::RootLock::State::Held:
+            if (!listenSomewhere(root)) {
+                std::fprintf(stderr, "quorble: cannot make the socket through which a second copy finds this one; "
+                                     "starting another copy on this device root will fail\n");
+            }
+            return Start::Serving;
+        case plat::RootLock::State::Unavailable:
+            std::fprintf(stderr, "quorble: %s; other copies on this device root are not looked for\n", error.c_str());
+            return Start::Alone;
+        case plat::RootLock::State::Busy:
+            break;
+        }
+        // Another copy holds the root. Its note names its socket once it listens there; it is ready for us once
+        // it shows a window, so that the program's own search finds it.
+        const std::string note = lock_.readNote();
+        if (!note.empty()) {
+            const InstanceAnswer answer = askOtherCopy(note, InstanceRequest::Shown, u"", u"");
+            if (answer == InstanceAnswer::Yes) {
+                other_ = note;
+                return Start::OtherCopy;
+            }
+            if (answer == InstanceAnswer::No) lastAnswer = Clock::now();
+        }
+        const auto now = Clock::now();
+        if (now - lastAnswer >= AnswerLimit || now - begun >= WindowLimit) {
+            std::fprintf(stderr, "quorble: another copy on the device root %s does not answer; this one ends\n",
+                         root.c_str());
+            return Start::NoAnswer;
+        }
+        std::this_thread::sleep_for(RetryPause);
+    }
+}
+
+// The preferred socket, else one in a folder made now, which no one else can have made first.
+bool InstanceServer::listenSomewhere(const std::filesystem::path& root) {
+    const std::string preferred = instanceSocketPath(root);
+    bool listening = !preferred.empty() && serveOn(preferred);
+    if (!listening) {
+        std::string pattern = temporaryBase() + "/quorble-" + std::to_string(getuid()) + "-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            madeFolder_ = pattern;
+            listening = serveOn(madeFolder_ + "/quorble.sock");
+            if (!listening) {
+                rmdir(madeFolder_.c_str());
+                madeFolder_.clear();
+            }
+        }
+    }
+    // Written once it listens: a start that reads the note can ask at once.
+    return listening && lock_.writeNote(path_);
+}
+
+bool InstanceServer::serveOn(const std::string& socketPath) {
     sockaddr_un addr{};
-    if (!kernel || !fillAddress(socketPath, addr)) return false;
+    if (!fillAddress(socketPath, addr)) return false;
+    struct stat st{};
+    if (lstat(socketPath.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            std::fprintf(stderr, "quorble: %s is not a socket; this copy answers through another one\n",
+                         socketPath.c_str());
+            return false;
+        }
+        // We hold the root: a socket by its name is one left by a copy that ended without clearing it.
+        unlink(socketPath.c_str());
+    }
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     fchmod(fd, 0600);  // the socket file is created with these permissions on Linux
     if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        const bool inUse = errno == EADDRINUSE;
-        const int probe = inUse ? connectTo(socketPath) : -1;
-        const bool refused = probe < 0 && errno == ECONNREFUSED;
-        struct stat st{};
-        if (probe >= 0) close(probe);
-        if (!inUse || !refused || lstat(socketPath.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
-            // A live copy serves this root, or the name is not a stale socket left by one.
-            close(fd);
-            return false;
-        }
-        unlink(socketPath.c_str());
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-            close(fd);
-            return false;
-        }
+        close(fd);
+        return false;
     }
     chmod(socketPath.c_str(), 0600);
-    struct stat st{};
-    if (listen(fd, 8) != 0 || stat(socketPath.c_str(), &st) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
+    if (listen(fd, Backlog) != 0 || stat(socketPath.c_str(), &st) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
         close(fd);
         unlink(socketPath.c_str());
         return false;
     }
-    kernel_ = kernel;
     path_ = socketPath;
     listen_ = fd;
     device_ = st.st_dev;
@@ -187,18 +297,23 @@ bool InstanceServer::start(Kernel* kernel, const std::string& socketPath) {
 }
 
 void InstanceServer::stop() {
-    if (!thread_.joinable()) return;
-    const char byte = 'x';
-    if (write(wake_[1], &byte, 1) < 0) {
-        // The pipe cannot be full with one byte; the thread also ends when the listener closes.
+    if (thread_.joinable()) {
+        const char byte = 'x';
+        if (write(wake_[1], &byte, 1) < 0) {
+            // The pipe cannot be full with one byte; the thread also ends when the listener closes.
+        }
+        thread_.join();
+        close(listen_);
+        close(wake_[0]);
+        close(wake_[1]);
+        listen_ = wake_[0] = wake_[1] = -1;
+        struct stat st{};
+        if (stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) unlink(path_.c_str());
+        if (!madeFolder_.empty()) rmdir(madeFolder_.c_str());
+        madeFolder_.clear();
     }
-    thread_.join();
-    close(listen_);
-    close(wake_[0]);
-    close(wake_[1]);
-    listen_ = wake_[0] = wake_[1] = -1;
-    struct stat st{};
-    if (stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) unlink(path_.c_str());
+    // Given back last: a start that takes it next finds no socket of ours in its way.
+    lock_.release();
 }
 
 void InstanceServer::serve() {
@@ -210,7 +325,7 @@ void InstanceServer::serve() {
         }
         if (fds[1].revents) return;
         if (fds[0].revents & POLLIN) {
-            const int c = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int c = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (c >= 0) {
                 answer(c);
                 close(c);
@@ -223,14 +338,14 @@ void InstanceServer::answer(int c) {
     ucred peer{};
     socklen_t size = sizeof peer;
     if (getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) return;
-    setTimeouts(c);
-    const auto line = readLine(c, MaxRequest);
+    const auto deadline = Clock::now() + ClientLimit;
+    const auto line = readLine(c, MaxRequest, deadline);
     if (!line) return;
     const auto tab1 = line->find('\t');
     const auto tab2 = tab1 == std::string::npos ? std::string::npos : line->find('\t', tab1 + 1);
     if (tab2 == std::string::npos || line->find('\t', tab2 + 1) != std::string::npos) return;
     const std::string verb = line->substr(0, tab1);
-    if (verb != "FIND" && verb != "RAISE") return;
+    if (verb != "FIND" && verb != "RAISE" && verb != "SHOWN") return;
     const std::u16string cls = utf8ToUtf16(line->substr(tab1 + 1, tab2 - tab1 - 1));
     const std::u16string title = utf8ToUtf16(line->substr(tab2 + 1));
     bool found = false;
@@ -238,6 +353,11 @@ void InstanceServer::answer(int c) {
         Lock lock(kernel_->mutex);
         for (auto& w : kernel_->windows) {
             if (w->isChild() || w->remote || w->destroying) continue;
+            if (verb == "SHOWN") {
+                found = (w->style & StyleVisible) != 0;
+                if (found) break;
+                continue;
+            }
             if ((cls.empty() || w->windowClass.name == cls) && (title.empty() || w->title == title)) {
                 found = true;
                 if (verb == "RAISE") {
@@ -248,7 +368,7 @@ void InstanceServer::answer(int c) {
             }
         }
     }
-    sendAll(c, found ? "1\n" : "0\n");
+    sendAll(c, found ? "1\n" : "0\n", deadline);
 }
 
 }  // namespace plat::core

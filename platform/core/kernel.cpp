@@ -2,6 +2,10 @@
 #include "platform/core/kernel.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <system_error>
 
 #include "platform/core/calendar.h"
 #include "platform/core/compositor.h"
@@ -22,6 +26,20 @@ constexpr std::size_t MaxQueuedMessages = 10000;
 
 Kernel* kernel() { return t_self ? t_self->kernel : g_current.load(std::memory_order_acquire); }
 DeviceThread* self() { return t_self; }
+
+void endForLackOf(const std::exception& e) {
+    const auto* system = dynamic_cast<const std::system_error*>(&e);
+    if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) {
+        std::fprintf(stderr, "quorble: not enough memory; the program ends\n");
+    } else if (system != nullptr) {
+        std::fprintf(stderr, "quorble: the system gives no more threads or memory (%s); the program ends\n",
+                     system->code().message().c_str());
+    } else {
+        std::fprintf(stderr, "quorble: %s; the program ends\n", e.what());
+    }
+    std::fflush(stderr);
+    std::_Exit(1);
+}
 
 Kernel* startKernel(const KernelConfig& config) {
     auto* k = new Kernel(config);
@@ -132,7 +150,13 @@ void Kernel::threadMain(DeviceThread* me) {
             while (true) me->cv.wait(lock);
         }
     }
-    std::uint32_t code = me->body();
+    std::uint32_t code = 0;
+    try {
+        code = me->body();
+    } catch (const std::exception& e) {
+        // Out of memory or threads: the program cannot go on, but it ends saying so rather than by an abort.
+        endForLackOf(e);
+    }
     finish(me, code);
 }
 

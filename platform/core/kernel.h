@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ using Lock = std::unique_lock<std::mutex>;
 
 // Frames are presented at every 1/60 s of device time (or as the desktop window presents them).
 constexpr std::uint64_t FramesPerSecond = 60;
+
+// How many destroyed windows the kernel keeps before freeing the oldest.
+constexpr std::size_t GraveyardSize = 64;
 
 struct SentMessage {
     Window* window = nullptr;
@@ -127,7 +131,8 @@ public:
     // ---- Window system state (lock held) ----
     std::map<std::u16string, WindowClass> classes;
     std::vector<std::unique_ptr<Window>> windows;    // live windows in creation order
-    std::vector<std::unique_ptr<Window>> graveyard;  // destroyed ones: stale handles never point at reused memory
+    // The last GraveyardSize destroyed windows: a handle kept a little past its window's end never names a new one.
+    std::deque<std::unique_ptr<Window>> graveyard;
     std::unordered_set<const Window*> live;
     std::vector<Window*> zOrder;  // top-level windows, bottom first
     Window* foreground = nullptr;
@@ -211,6 +216,10 @@ Kernel* kernel();
 DeviceThread* self();
 
 // Makes a new device current; retiring keeps it allocated so that threads left blocked in it stay harmless.
+// Ends the process with one line on standard error for a failure the program cannot go on after (no memory, no
+// thread to be had) and exit status 1, rather than by an abort.
+[[noreturn]] void endForLackOf(const std::exception& e);
+
 Kernel* startKernel(const KernelConfig& config);
 void retireKernel(Kernel* kernel);
 

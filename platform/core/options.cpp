@@ -21,7 +21,7 @@ constexpr const char* TestingOptions =
     "\n"
     "Options for testing:\n"
     "  --headless         run without a window or sound\n"
-    "  --script FILE      feed the input commands of FILE (see platform/core/SCRIPT.md)\n"
+    "  --script FILE      feed the input commands of FILE (listed in man quorble)\n"
     "  --clock FILETIME   start the device clock at FILETIME (100-ns units since 1601-01-01 UTC)\n"
     "  --fast             with --headless: run in virtual time, as fast as possible\n";
 

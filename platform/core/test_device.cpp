@@ -118,4 +118,16 @@ std::vector<std::uint64_t> presentedFrames() {
     return k->frameLog;
 }
 
+LiveObjects liveObjects() {
+    LiveObjects objects;
+    if (core::Kernel* k = core::kernel()) {
+        core::Lock lock(k->mutex);
+        objects.windows = k->windows.size();
+        objects.destroyedWindowsKept = k->graveyard.size();
+    }
+    objects.contexts = LiveCount<Dc>::now.load();
+    objects.bitmaps = LiveCount<Bitmap>::now.load();
+    return objects;
+}
+
 }  // namespace plat::test

@@ -76,4 +76,14 @@ FrameCounts frameCounts();
 void logFrames(bool on);
 std::vector<std::uint64_t> presentedFrames();  // the hashes logged so far
 
+// What exists now, for tests that look for what showing and closing leaves behind: the windows the kernel holds
+// (live ones, and destroyed ones it keeps a while), and drawing contexts and bitmaps of every kind.
+struct LiveObjects {
+    std::size_t windows = 0;
+    std::size_t destroyedWindowsKept = 0;
+    std::int64_t contexts = 0;
+    std::int64_t bitmaps = 0;
+};
+LiveObjects liveObjects();
+
 }  // namespace plat::test

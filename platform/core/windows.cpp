@@ -223,8 +223,11 @@ void forgetWindow(Kernel& k, Window* w) {
     w->surface.reset();  // contexts still out keep their own reference
     auto it = std::find_if(k.windows.begin(), k.windows.end(), [w](const auto& p) { return p.get() == w; });
     if (it != k.windows.end()) {
+        // Kept a while, so that a handle kept past its window's end does not at once name a new window made in
+        // its memory; only a while, or every dialog shown would cost memory for good.
         k.graveyard.push_back(std::move(*it));
         k.windows.erase(it);
+        if (k.graveyard.size() > GraveyardSize) k.graveyard.pop_front();
     }
     if (k.foreground == w) {
         k.foreground = nullptr;
@@ -359,7 +362,8 @@ Window* findWindow(std::u16string_view className, std::u16string_view title) {
         if (k->servesInstance || k->instanceSocket.empty()) return nullptr;
         socket = k->instanceSocket;
     }
-    if (!core::askOtherCopy(socket, core::InstanceRequest::Find, className, title)) return nullptr;
+    // This copy gave way to the one holding the root: it must not run on if that one's window cannot be had.
+    if (!core::waitForOtherCopy(socket, core::InstanceRequest::Find, className, title)) core::endAsSecondCopy();
     Lock lock(k->mutex);
     for (auto& w : k->windows)
         if (w->remote && w->windowClass.name == className && w->title == title) return w.get();
@@ -391,7 +395,7 @@ bool setForegroundWindow(Window* window, bool /*withOwned: owned windows always 
         className = window->windowClass.name;
         title = window->title;
     }
-    return core::askOtherCopy(socket, core::InstanceRequest::Raise, className, title);
+    return core::askOtherCopy(socket, core::InstanceRequest::Raise, className, title) == core::InstanceAnswer::Yes;
 }
 
 Window* foregroundWindow() {

@@ -34,6 +34,7 @@ struct File {
     std::string shown;          // the device path, for messages
     Replacement replacement;    // writing: the temporary that becomes the file at close
     bool failed = false;        // writing: a write went wrong, so the old file is kept
+    bool replacesOld = false;   // writing: there was a file by its name when it was opened
 };
 
 namespace {
@@ -190,6 +191,13 @@ UniqueFd openParentFolder(const Resolved& resolved) {
     return resolved.parts.empty() ? UniqueFd() : openFolderOf(resolved, resolved.parts.size() - 1);
 }
 
+// What a failed save leaves: the old file, or nothing when there was none (a resumed game's "save.dat" was
+// deleted at start).
+std::string cannotSave(const std::string& shown, int error, bool replacesOld) {
+    return "cannot save " + shown + ": " + std::strerror(error) +
+           (replacesOld ? "; the old file is kept" : "; there was no earlier copy, so none is kept");
+}
+
 void reportNotRegular(std::u16string_view devicePath) {
     reportFileProblem(shownPath(devicePath) + " is not a regular file; it is taken as missing");
 }
@@ -269,7 +277,8 @@ File* createAlways(std::u16string_view devicePath) {
     const std::string& name = resolved->parts.back();
     // The old file is left alone until the new one is complete; one that someone is reading stays theirs.
     struct stat st {};
-    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const bool replacesOld = ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replacesOld) {
         if (S_ISLNK(st.st_mode)) return nullptr;
         if (!S_ISREG(st.st_mode)) {
             reportNotRegular(devicePath);
@@ -279,8 +288,7 @@ File* createAlways(std::u16string_view devicePath) {
     }
     auto file = std::make_unique<File>();
     if (!beginReplacement(std::move(folder), name, file->replacement)) {
-        reportFileProblem("cannot save " + shownPath(devicePath) + ": " + std::strerror(errno) +
-                          "; the old file is kept");
+        reportFileProblem(cannotSave(shownPath(devicePath), errno, replacesOld));
         return nullptr;
     }
     struct stat tst {};
@@ -289,6 +297,7 @@ File* createAlways(std::u16string_view devicePath) {
     file->writable = true;
     file->key = key;
     file->shown = shownPath(devicePath);
+    file->replacesOld = replacesOld;
     openFiles().insert(file->identity);
     filesBeingReplaced().insert(std::move(key));
     return file.release();
@@ -319,8 +328,7 @@ bool writeFile(File* file, const void* data, std::uint32_t size, std::uint32_t& 
             // Once a write is lost the file can only be incomplete: closing keeps the old one.
             if (!file->failed) {
                 file->failed = true;
-                reportFileProblem("cannot save " + file->shown + ": " + std::strerror(n < 0 ? errno : ENOSPC) +
-                                  "; the old file is kept");
+                reportFileProblem(cannotSave(file->shown, n < 0 ? errno : ENOSPC, file->replacesOld));
             }
             return false;
         }
@@ -337,7 +345,7 @@ bool closeFile(File* file) {
             abandonReplacement(file->replacement);
             kept = false;
         } else if (!commitReplacement(file->replacement)) {
-            reportFileProblem("cannot save " + file->shown + ": " + std::strerror(errno) + "; the old file is kept");
+            reportFileProblem(cannotSave(file->shown, errno, file->replacesOld));
             kept = false;
         }
     }
@@ -395,6 +403,15 @@ int openDeviceFolder(std::u16string_view devicePath) {
     const auto resolved = resolve(devicePath);
     return resolved ? openFolderOf(*resolved, resolved->parts.size()).release() : -1;
 }
+
+bool isDirectory(std::u16string_view devicePath) {
+    const auto resolved = resolve(devicePath);
+    if (!resolved) return false;
+    if (resolved->parts.empty()) return true;  // the root itself
+    return openFolderOf(*resolved, resolved->parts.size()).valid();
+}
+
+bool createDirectory(std::u16string_view devicePath) { return makeDeviceFolder(devicePath); }
 
 bool makeDeviceFolder(std::u16string_view devicePath) {
     const auto resolved = resolve(devicePath);

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
 #include "platform/surface.h"
+
+struct FT_FaceRec_;  // FreeType's face
 
 namespace plat::gfx {
 
@@ -29,9 +32,17 @@ struct FontMetrics {
 const Font* resolveFont(const Font* font);
 FontMetrics metricsOf(const Font* font);
 
-// The glyph of every code point of `text`, in order. The pointers stay valid while the font lives: glyphs are
-// made once and then only read, so they may be drawn from without holding the font lock.
-void glyphsFor(const Font* font, std::u32string_view text, std::vector<const GlyphImage*>& out);
+// FreeType and fontconfig are not thread-safe: the two calls below, and every use of a face they hand out (the
+// text shaper's too), happen while this lock is held.
+std::unique_lock<std::mutex> lockFonts();
+
+// The face that draws `codePoint` at `font`'s size: the font's own, else another installed font's that has it,
+// else the font's own (whose empty box then stands for it). Lives as long as the font.
+FT_FaceRec_* faceDrawing(Font& font, char32_t codePoint);
+
+// Glyph `index` of `face` (one `faceDrawing` gave for `font`), rasterised once. The reference stays valid while
+// the font lives: glyphs are made once and then only read, so they may be drawn without holding the lock.
+const GlyphImage& glyphImage(Font& font, FT_FaceRec_* face, unsigned index);
 
 // UTF-16 to code points; broken surrogates become U+FFFD.
 std::u32string toCodePoints(std::u16string_view text);

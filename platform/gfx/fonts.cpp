@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +15,7 @@
 #include <utility>
 
 #include "platform/gfx.h"
+#include "platform/gfx/font_file.h"
 #include "platform/gfx/font_internal.h"
 #include "platform/gfx/font_lookup.h"
 
@@ -27,7 +26,7 @@ struct Font {
     bool bold = false;
     FT_UInt pixelsPerEm = 0;
     gfx::FontMetrics metrics;
-    std::unordered_map<char32_t, gfx::GlyphImage> glyphs;  // grows under the font lock, never shrinks
+    std::map<std::pair<FT_Face, FT_UInt>, gfx::GlyphImage> glyphs;  // by face and glyph; grows under the font lock
     std::map<std::size_t, FT_Face> fallbackFaces;           // by fallback file, opened at this font's size
 };
 
@@ -67,16 +66,11 @@ FontSystem& fontSystem() {
     return system;
 }
 
+// The bytes of a font file, read once; null when it cannot be used (kept as empty, so it is tried once).
 const std::vector<std::uint8_t>* fontFile(FontSystem& system, const std::string& path) {
     auto found = system.files.find(path);
-    if (found == system.files.end()) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return nullptr;
-        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (bytes.empty()) return nullptr;
-        found = system.files.emplace(path, std::move(bytes)).first;
-    }
-    return &found->second;
+    if (found == system.files.end()) found = system.files.emplace(path, gfx::readFontFile(path)).first;
+    return found->second.empty() ? nullptr : &found->second;
 }
 
 // DejaVu Sans Condensed, the face every font name stands for, as the lookup finds it. Call under the lock.
@@ -176,15 +170,11 @@ FT_Face faceFor(FontSystem& system, Font& font, char32_t codePoint) {
     return face && FT_Get_Char_Index(face, codePoint) != 0 ? face : nullptr;
 }
 
-gfx::GlyphImage rasterise(FontSystem& system, Font& font, char32_t codePoint) {
+gfx::GlyphImage rasterise(Font& font, FT_Face face, FT_UInt index) {
     gfx::GlyphImage glyph;
-    if (codePoint < 0x20 || codePoint == 0x7F) return glyph;  // control characters take no room
-    // A character no installed font has is drawn as the main face's empty box.
-    FT_Face face = faceFor(system, font, codePoint);
-    if (!face) face = font.face;
     // A fallback face without a bold weight is made bold, so that a bold line stays bold throughout.
     const bool embolden = face != font.face && font.bold && !(face->style_flags & FT_STYLE_FLAG_BOLD);
-    if (FT_Load_Char(face, codePoint, embolden ? FT_LOAD_TARGET_LIGHT : (FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT)) != 0)
+    if (FT_Load_Glyph(face, index, embolden ? FT_LOAD_TARGET_LIGHT : (FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT)) != 0)
         return glyph;
     if (embolden) {
         FT_GlyphSlot_Embolden(face->glyph);
@@ -228,24 +218,20 @@ FontMetrics metricsOf(const Font* font) {
     return resolved ? resolved->metrics : FontMetrics{};
 }
 
-void glyphsFor(const Font* font, std::u32string_view text, std::vector<const GlyphImage*>& out) {
-    out.clear();
-    static const GlyphImage nothing;
-    Font* resolved = const_cast<Font*>(resolveFont(font));  // the cache grows behind a const handle
-    if (!resolved) {
-        out.assign(text.size(), &nothing);
-        return;
+std::unique_lock<std::mutex> lockFonts() { return std::unique_lock(fontSystem().lock); }
+
+FT_Face faceDrawing(Font& font, char32_t codePoint) {
+    // A character no installed font has is drawn as the main face's empty box.
+    FT_Face face = faceFor(fontSystem(), font, codePoint);
+    return face ? face : font.face;
+}
+
+const GlyphImage& glyphImage(Font& font, FT_Face face, unsigned index) {
+    auto found = font.glyphs.find({face, index});
+    if (found == font.glyphs.end()) {
+        found = font.glyphs.emplace(std::pair(face, index), rasterise(font, face, index)).first;
     }
-    FontSystem& system = fontSystem();
-    std::lock_guard lock(system.lock);
-    out.reserve(text.size());
-    for (char32_t c : text) {
-        auto found = resolved->glyphs.find(c);
-        if (found == resolved->glyphs.end()) {
-            found = resolved->glyphs.emplace(c, rasterise(system, *resolved, c)).first;
-        }
-        out.push_back(&found->second);
-    }
+    return found->second;
 }
 
 std::u32string toCodePoints(std::u16string_view text) {

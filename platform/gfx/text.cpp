@@ -1,77 +1,75 @@
-// Text in a box: line breaking, alignment, background, and glyphs blended onto RGB565.
+// Text in a box: shaped, broken into lines, put in visual order and aligned, on its background, its glyphs
+// blended onto RGB565.
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "platform/gfx.h"
+#include "platform/gfx/bidi.h"
 #include "platform/gfx/dc_internal.h"
 #include "platform/gfx/font_internal.h"
+#include "platform/gfx/line_break.h"
+#include "platform/gfx/shaping.h"
 
 namespace plat {
 
 namespace {
 
+// A glyph of a laid-out line: where its image goes from the line's left end and baseline.
+struct PlacedGlyph {
+    const gfx::GlyphImage* image = nullptr;
+    Point at;
+};
+
 struct Line {
-    std::size_t begin = 0;  // code point range of the text
-    std::size_t end = 0;
+    std::vector<PlacedGlyph> glyphs;  // left to right
     std::int32_t width = 0;
 };
 
-// Pen advance of every code point, plus a running sum for the width of any range.
-struct Advances {
-    std::vector<std::int32_t> prefix{0};
-    std::int32_t width(std::size_t begin, std::size_t end) const { return prefix[end] - prefix[begin]; }
-};
-
-Advances advancesOf(const std::vector<const gfx::GlyphImage*>& glyphs) {
-    Advances advances;
-    advances.prefix.reserve(glyphs.size() + 1);
-    for (const auto* glyph : glyphs) advances.prefix.push_back(advances.prefix.back() + glyph->advance);
-    return advances;
-}
-
-// Greedy wrapping of one paragraph at spaces: the spaces where a line breaks are dropped, and a word wider than
-// the box keeps a line of its own (it is cut at the box's edge rather than split).
-void wrapParagraph(const std::u32string& text, std::size_t begin, std::size_t end, const Advances& advances,
-                   std::int32_t boxWidth, std::vector<Line>& lines) {
-    std::size_t lineBegin = begin, lineEnd = begin, at = begin;
-    while (at < end) {
-        std::size_t wordBegin = at;
-        while (wordBegin < end && text[wordBegin] == U' ') ++wordBegin;
-        std::size_t wordEnd = wordBegin;
-        while (wordEnd < end && text[wordEnd] != U' ') ++wordEnd;
-        if (wordBegin == end) break;
-        if (lineEnd == lineBegin || advances.width(lineBegin, wordEnd) <= boxWidth) {
-            lineEnd = wordEnd;
-        } else {
-            lines.push_back({lineBegin, lineEnd, 0});
-            lineBegin = wordBegin;
-            lineEnd = wordEnd;
-        }
-        at = wordEnd;
+// One line of a shaped paragraph, the code points [range.begin, range.end): its runs put in visual order, and
+// within each run the glyphs that draw those code points.
+Line placeLine(const std::vector<gfx::ShapedRun>& runs, gfx::LineRange range) {
+    std::vector<const gfx::ShapedRun*> pieces;
+    std::vector<std::uint8_t> levels;
+    for (const auto& run : runs) {
+        if (run.end <= range.begin || run.begin >= range.end) continue;
+        pieces.push_back(&run);
+        levels.push_back(run.level);
     }
-    lines.push_back({lineBegin, lineEnd, 0});
+    Line line;
+    for (std::size_t which : gfx::visualOrder(levels)) {
+        for (const gfx::ShapedGlyph& glyph : pieces[which]->glyphs) {
+            if (glyph.cluster < range.begin || glyph.cluster >= range.end) continue;
+            line.glyphs.push_back({glyph.image, {line.width + glyph.xOffset, -glyph.yOffset}});
+            line.width += glyph.advance;
+        }
+    }
+    return line;
 }
 
-std::vector<Line> breakLines(const std::u32string& text, const Advances& advances, std::uint32_t format,
-                             std::int32_t boxWidth) {
+// The text's lines: paragraphs split at line breaks (unless the format asks for one line), each shaped, broken
+// to fit the box when the format asks for it, and every line put in visual order.
+std::vector<Line> layOut(const Font* font, std::u32string_view text, std::uint32_t format, std::int32_t boxWidth) {
     std::vector<Line> lines;
-    if (format & TextSingleLine) {
-        lines.push_back({0, text.size(), 0});
-    } else {
-        std::size_t begin = 0;
-        while (true) {
-            const std::size_t newline = std::min(text.find(U'\n', begin), text.size());
-            if (format & TextWordBreak) {
-                wrapParagraph(text, begin, newline, advances, boxWidth, lines);
-            } else {
-                lines.push_back({begin, newline, 0});
+    std::size_t begin = 0;
+    while (true) {
+        const std::size_t newline =
+            (format & TextSingleLine) ? text.size() : std::min(text.find(U'\n', begin), text.size());
+        const std::u32string_view paragraph = text.substr(begin, newline - begin);
+        const std::vector<gfx::ShapedRun> runs = gfx::shapeParagraph(font, paragraph, gfx::bidiLevels(paragraph));
+        std::vector<gfx::LineRange> ranges{{0, paragraph.size()}};
+        if (format & TextWordBreak) {
+            std::vector<std::int32_t> prefix(paragraph.size() + 1, 0);
+            for (const auto& run : runs) {
+                for (const auto& glyph : run.glyphs) prefix[glyph.cluster + 1] += glyph.advance;
             }
-            if (newline == text.size()) break;
-            begin = newline + 1;
+            for (std::size_t i = 0; i < paragraph.size(); ++i) prefix[i + 1] += prefix[i];
+            ranges = gfx::wrapParagraph(paragraph, prefix, boxWidth);
         }
+        for (const gfx::LineRange& range : ranges) lines.push_back(placeLine(runs, range));
+        if (newline == text.size()) break;
+        begin = newline + 1;
     }
-    for (Line& line : lines) line.width = advances.width(line.begin, line.end);
     return lines;
 }
 
@@ -97,11 +95,8 @@ std::int32_t drawText(Dc* dc, std::u16string_view text, const Rect& givenBox, st
     std::u32string points = gfx::toCodePoints(text);
     std::erase(points, U'\r');
     if (points.empty()) return 0;
-    std::vector<const gfx::GlyphImage*> glyphs;
-    gfx::glyphsFor(dc->font, points, glyphs);
     const gfx::FontMetrics metrics = gfx::metricsOf(dc->font);
-    const Advances advances = advancesOf(glyphs);
-    const std::vector<Line> lines = breakLines(points, advances, format, box.width());
+    const std::vector<Line> lines = layOut(dc->font, points, format, box.width());
 
     const bool centredVertically = (format & TextSingleLine) && (format & TextVCentre);
     const std::int32_t firstTop = centredVertically ? box.top + (box.height() - metrics.height) / 2 : box.top;
@@ -125,9 +120,9 @@ std::int32_t drawText(Dc* dc, std::u16string_view text, const Rect& givenBox, st
             const Rect cell = intersectRect({x, top, x + line.width, top + metrics.height}, clip);
             if (!cell.empty()) gfx::fillSurface(*dc->surface, cell, background);
         }
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            drawGlyph(*dc->surface, clip, *glyphs[i], {x, top + metrics.ascent}, dc->textColour);
-            x += glyphs[i]->advance;
+        for (const PlacedGlyph& glyph : line.glyphs) {
+            drawGlyph(*dc->surface, clip, *glyph.image, {x + glyph.at.x, top + metrics.ascent + glyph.at.y},
+                      dc->textColour);
         }
         top += metrics.height;
     }
@@ -135,11 +130,8 @@ std::int32_t drawText(Dc* dc, std::u16string_view text, const Rect& givenBox, st
 }
 
 Point measureText(const Font* font, std::u16string_view text) {
-    std::vector<const gfx::GlyphImage*> glyphs;
-    gfx::glyphsFor(font, gfx::toCodePoints(text), glyphs);
-    std::int32_t width = 0;
-    for (const auto* glyph : glyphs) width += glyph->advance;
-    return {width, gfx::metricsOf(font).height};
+    const std::vector<Line> lines = layOut(font, gfx::toCodePoints(text), TextSingleLine, 0);
+    return {lines.front().width, gfx::metricsOf(font).height};
 }
 
 Point averageCharSize(const Font* font) {

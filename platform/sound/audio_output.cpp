@@ -2,6 +2,7 @@
 #include "platform/sound/audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdint>
 #include <memory>
@@ -42,12 +43,30 @@ std::vector<std::uint8_t> convert(const WaveCue& cue, const SDL_AudioSpec& spec)
     return converted;
 }
 
+// ALSA's library reports every device it probes and cannot open on standard error, eight lines on a machine without
+// a sound card. SDL loads it by this name, which gives the same library we load here: its error handler is
+// silenced before SDL probes, and whether there is sound at all is told in one line by the device.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // kept for the process's life, as SDL keeps it
+        if (!alsa) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(ignoreAlsaError);
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 bool openAudioOutput() {
     Output& o = output();
     std::lock_guard lock(o.mutex);
     if (o.device != 0) return true;
+    silenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = 22050;

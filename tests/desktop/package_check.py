@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Builds the Debian package from the build tree with CPack, as scripts/package does, and checks it: its name and
-version, dependencies that are shared libraries only, and contents that are exactly what `cmake --install` puts
-in a prefix."""
+version, dependencies that are shared libraries only, its copyright file where Debian expects it, and contents
+that are exactly what `cmake --install` puts in a prefix."""
 
 import argparse
 import shutil
@@ -50,6 +50,9 @@ def main():
     # The same files as an install to a prefix, the prefix being /usr in the package.
     listing = run(["dpkg-deb", "--contents", deb]).splitlines()
     packaged = sorted(line.split()[-1][len("./usr/"):] for line in listing if not line.startswith("d"))
+    # Debian policy: every package names its copyright in /usr/share/doc/<package>/copyright, uncompressed.
+    if "share/doc/quorble/copyright" not in packaged:
+        fail("the package has no /usr/share/doc/quorble/copyright")
     prefix = args.out / "prefix"
     run([args.cmake, "--install", args.build, "--prefix", prefix])
     installed = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if not p.is_dir())

@@ -6,7 +6,8 @@ is resumed. The script photographs the menu bar (rules button shown) and the ope
 menu, the Classic rules from the rules button, pops the pair for the name dialog, and after the score table starts
 an Extreme game from the title for the Extreme rules. Each picture is cut to the dialog (or bar, or menu; a dialog's caption shows in the navigation bar) and
 compared pixel for pixel with tests/lang/golden/<LCID>-<name>.png. With --update the goldens are written instead,
-to be looked at before they are committed.
+to be looked at before they are committed. With --language-menu the Game menu is also shown with its Language
+sub-menu open, which lists the pack by its native name.
 """
 
 import argparse
@@ -28,7 +29,9 @@ BAR = (0, 294, 240, 320)
 NAVIGATION_BAR = (0, 0, 240, CLIENT_TOP)  # shows the caption of the dialog in front
 WORK_AREA = (0, CLIENT_TOP, 240, 294)
 MENU = (0, 204, 140, 320)  # the Game menu opens upwards from the bar, at its left end
+LANGUAGES = (0, 180, 240, 320)  # the Game menu with its Language sub-menu open beside it
 GAME_BUTTON = (20, 307)
+LANGUAGE_ITEM = (40, 267)
 ABOUT_ITEM = (40, 243)
 DONE_BUTTON = (220, 13)    # the navigation bar's Done button, which closes the rules
 
@@ -119,9 +122,16 @@ def rules_button_x(bar_shot):
     return (separators[1] + separators[2]) // 2
 
 
-def shots(quorble, out, pack, lcid):
+def shots(quorble, out, pack, lcid, language_menu):
     """Runs the pack's tour and returns {name: cut picture}."""
     root = out / "root"
+    cut = {}
+    if language_menu:
+        prepare_root(root, pack, lcid)
+        run(quorble, out, root, ["wait 1000", f"tap {GAME_BUTTON[0]} {GAME_BUTTON[1]}", "wait 100",
+                                 f"tap {LANGUAGE_ITEM[0]} {LANGUAGE_ITEM[1]}", "wait 100",
+                                 f"shot {out}/languages.png"], "languages")
+        cut["languages"] = crop(read_png(out / "languages.png"), LANGUAGES)
     prepare_root(root, pack, lcid)
     run(quorble, out, root, ["wait 1000", f"shot {out}/bar.png"], "bar")
     rules = (rules_button_x(out / "bar.png"), GAME_BUTTON[1])
@@ -139,12 +149,12 @@ def shots(quorble, out, pack, lcid):
         f"tap {DONE_BUTTON[0]} {DONE_BUTTON[1]}", "wait 100",
     ]
     run(quorble, out, root, tour, "tour")
-    cut = {
+    cut.update({
         "bar": crop(read_png(out / "bar.png"), BAR),
         "menu": crop(read_png(out / "menu.png"), MENU),
         "rules-classic": crop(read_png(out / "rules-classic.png"), WORK_AREA),
         "rules-extreme": crop(read_png(out / "rules-extreme.png"), WORK_AREA),
-    }
+    })
     for name in ("about", "name"):
         image = read_png(out / f"{name}.png")
         box = dialog_box(image)
@@ -164,6 +174,8 @@ def main():
     parser.add_argument("--only", nargs="*", default=[], help="LCIDs (hexadecimal) to run; default all")
     parser.add_argument("--skip", nargs="*", default=[], help="LCIDs (hexadecimal) not to run")
     parser.add_argument("--update", action="store_true", help="write the goldens instead of comparing")
+    parser.add_argument("--language-menu", action="store_true",
+                        help="also show the Language sub-menu, where the pack's native name is listed")
     args = parser.parse_args()
     out = Path(args.out)
     packs = sorted(Path(args.packs).glob("mui.*.dll"))
@@ -179,7 +191,7 @@ def main():
         folder = out / f"{lcid:04X}"
         shutil.rmtree(folder, ignore_errors=True)
         folder.mkdir(parents=True)
-        for name, image in shots(args.quorble, folder, pack, lcid).items():
+        for name, image in shots(args.quorble, folder, pack, lcid, args.language_menu).items():
             golden = GOLDEN / f"{lcid:04X}-{name}.png"
             if args.update:
                 GOLDEN.mkdir(exist_ok=True)

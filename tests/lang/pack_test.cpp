@@ -13,6 +13,8 @@
 #include "platform/core/test_device.h"
 #include "platform/files.h"
 #include "platform/gfx.h"
+#include "platform/gfx/font_internal.h"
+#include "platform/gfx/line_break.h"
 #include "platform/resources.h"
 #include "platform/ui/dialog_layout.h"
 #include "platform/ui/ui_common.h"
@@ -181,15 +183,23 @@ plat::Point place(plat::Module* pack, std::uint32_t id, const DialogTemplate& di
     return {client.width(), client.height()};
 }
 
-// The width of the widest word of text (a word wider than its box is cut, not split).
+// The width of the widest piece of text that no line may break (a piece wider than its box is cut, not split):
+// a word, or a Japanese character with the stop or small kana that must follow it.
 std::int32_t widestWord(plat::Font* font, std::u16string_view text) {
+    const std::u32string points = plat::gfx::toCodePoints(text);
+    const std::vector<plat::gfx::BreakAfter> breaks = plat::gfx::breakOpportunities(points);
     std::int32_t widest = 0;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find_first_of(u" \n", begin);
-        if (end == std::u16string_view::npos) end = text.size();
-        widest = std::max(widest, plat::measureText(font, text.substr(begin, end - begin)).x);
-        begin = end + 1;
+    std::u16string piece;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
+        if (c >= 0x10000) {
+            piece += {char16_t(0xD800 + ((c - 0x10000) >> 10)), char16_t(0xDC00 + (c & 0x3FF))};
+        } else if (c != U' ' && c != U'\n') {
+            piece += char16_t(c);
+        }
+        if (breaks[i] == plat::gfx::BreakAfter::Never) continue;
+        widest = std::max(widest, plat::measureText(font, piece).x);
+        piece.clear();
     }
     return widest;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Quorble in a real X window, played as a person would: click Classic, click a few cells, look, press Ctrl+Q.
 
-Runs itself again under xvfb-run; skipped (exit 77) when Xvfb, xdotool or ImageMagick's import is missing.
+Runs itself again under an Xvfb of its own; skipped (exit 77) when Xvfb, xdotool or ImageMagick's import is missing.
 Checked: the window appears, the board replaces the title, the clicks popped bubbles (the game saved on exit holds
 points), and the program ends cleanly on Ctrl+Q.
 """
@@ -96,8 +96,18 @@ def wait_for_screen(window, path, ready, what):
         time.sleep(0.5)
 
 
+def wait_for_display():
+    """Returns once the X server takes connections: a program started before would find no display."""
+    deadline = time.time() + 60
+    while subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True, timeout=30).returncode != 0:
+        if time.time() > deadline:
+            fail("the display never took a connection")
+        time.sleep(0.1)
+
+
 def start_quorble(quorble, out, root):
     """The program in a real X window, its output in out/quorble.log; returns the process and the open log."""
+    wait_for_display()
     # No sound card and no GL under Xvfb: the dummy audio driver and SDL's software renderer.
     # No session bus either: pointing D-Bus at nothing keeps SDL from waiting on an autolaunch.
     # A real X window under our own Xvfb, whatever video driver the surrounding run asked SDL for.
@@ -160,15 +170,30 @@ def run_under_xvfb(name, inner_run):
     if args.inner:
         inner_run(args)
         return
-    if not all(shutil.which(tool) for tool in ("xvfb-run", "Xvfb", "xdotool", "import")):
+    if not all(shutil.which(tool) for tool in ("Xvfb", "xdotool", "import")):
         print(f"{name}: skipped, Xvfb, xdotool or ImageMagick is missing")
         sys.exit(SKIP)
     out = Path(args.out)
     shutil.rmtree(out, ignore_errors=True)
     out.mkdir(parents=True)
-    result = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", sys.executable,
-                             sys.modules["__main__"].__file__, "--inner", "--quorble", args.quorble, "--out", str(out)],
-                            timeout=300)
+    # Our own X server on a display number it picks itself and writes once it takes connections: two runs
+    # picking a free number for themselves could pick the same one, and the first to end would take the other's
+    # display away.
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                              pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    try:
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            fail("Xvfb did not start")
+        env = dict(os.environ, DISPLAY=f":{number}")
+        result = subprocess.run([sys.executable, sys.modules["__main__"].__file__, "--inner", "--quorble", args.quorble,
+                                 "--out", str(out)], env=env, timeout=300)
+    finally:
+        server.terminate()
+        server.wait(timeout=30)
     sys.exit(result.returncode)
 
 

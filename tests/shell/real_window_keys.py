@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Quorble in a real X window played by keys alone: the desktop window's key translation, end to end.
 
-Runs itself again under xvfb-run; skipped (exit 77) when Xvfb, xdotool or ImageMagick's import is missing.
+Runs itself again under an Xvfb of its own; skipped (exit 77) when Xvfb, xdotool or ImageMagick's import is missing.
 Right and Return start an Extreme game from the title, the arrows show and move the keyboard cursor, F10 opens the
 Game menu and Escape closes it; Ctrl+Q ends the program, whose saved game must be an Extreme one.
 """

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "game/game.h"
 #include "platform/core/test_device.h"
 #include "platform/files.h"
@@ -228,6 +230,9 @@ TEST(DataFiles, AFullDiskKeepsTheOldScoresAndMakesNoEmptySave) {
         EXPECT_EQ(said.find("cannot save \\scores.dat"), said.rfind("cannot save \\scores.dat")) << said;
         EXPECT_NE(said.find("cannot save \\save.dat"), std::string::npos) << said;
         EXPECT_EQ(said.find("cannot save \\save.dat"), said.rfind("cannot save \\save.dat")) << said;
+        // Only what is true: the scores had an old file, the resumed game's had none.
+        EXPECT_NE(said.find("\\scores.dat: No space left on device; the old file is kept"), std::string::npos) << said;
+        EXPECT_NE(said.find("\\save.dat: No space left on device; there was no earlier copy"), std::string::npos) << said;
     }));
 }
 
@@ -252,6 +257,59 @@ TEST(Settings, KeysLanguageAndInstallFolder) {
         writeScoreFile(game);
         EXPECT_TRUE(std::filesystem::exists(plat::deviceRoot() / "Games" / "Quorble" / "scores.dat"));
     });
+}
+
+TEST(Settings, AnInstallFolderThatCannotBeUsedKeepsTheDataWhereTheInstallerWouldAndSaysSo) {
+    struct Case {
+        const char* name;
+        std::u16string installDir;
+        std::function<void(const std::filesystem::path& root)> arrange;
+        std::filesystem::path keptIn;  // relative to the root
+    };
+    const std::filesystem::path outside =
+        std::filesystem::temp_directory_path() / ("quorble-outside-" + std::to_string(::getpid()));
+    const std::string outsideHost = outside.string();
+    const std::u16string outsideText(outsideHost.begin(), outsideHost.end());
+    const Case cases[] = {
+        {"the game's folder removed", u"\\Program Files\\Quorble",
+         [](const std::filesystem::path& root) { std::filesystem::create_directories(root / "Program Files"); },
+         "Program Files/Quorble"},
+        {"a path leading out of the root", u"\\..\\..\\elsewhere", [](const std::filesystem::path&) {}, ""},
+        {"an absolute host path", outsideText,
+         [&](const std::filesystem::path&) { std::filesystem::create_directories(outside); }, ""},
+        {"a file", u"\\Quorble",
+         [](const std::filesystem::path& root) { std::ofstream(root / "Quorble") << "not a folder"; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inDevice([&](Game& game) {
+            const auto root = plat::deviceRoot();
+            c.arrange(root);
+            plat::RegKey* key = nullptr;
+            ASSERT_TRUE(plat::regCreateKey(u"\\SOFTWARE\\Apps\\Brellix Quorble", &key));
+            plat::regSetString(key, u"InstallDir", c.installDir);
+            plat::regCloseKey(key);
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(readScoreFile(game));
+            game.state = StateIdle;
+            for (int twice = 0; twice < 2; ++twice) {
+                writeScoreFile(game);
+                writeSavedGame(game);
+            }
+            const std::string said = testing::internal::GetCapturedStderr();
+            for (const char* name : {"scores.dat", "save.dat"}) {
+                EXPECT_EQ(readBytes(root / c.keptIn / name).size(), std::string(name) == "save.dat" ? SaveFileSize
+                                                                                                    : ScoreFileSize)
+                    << name;
+            }
+            EXPECT_FALSE(std::filesystem::exists(outside / "scores.dat")) << "nothing outside the root";
+            const auto told = said.find("the installation folder");
+            EXPECT_NE(told, std::string::npos) << said;
+            EXPECT_EQ(told, said.rfind("the installation folder")) << "said once: " << said;
+        });
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(outside, ec);
 }
 
 TEST(Settings, PathsMustFitTheDevice) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/data/root_lock.h"
 #include "platform/data/text.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -92,8 +93,9 @@ FileNames packsIn(const fs::path& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const auto wide = plat::text::utf8ToUtf16(name);
+        // Only files that are themselves in the folder: a link could bring in anything from outside.
         if (wide && plat::text::wildcardMatch(PackPattern, *wide) && isPlainFileName(name) &&
-            fs::is_regular_file(it->path(), ec)) {
+            fs::is_regular_file(it->symlink_status(ec))) {
             names.insert(name);
         }
     }
@@ -152,6 +154,14 @@ Outcome installGame(const fs::path& root, const Sources& sources) {
         errors.push_back(error);
         return outcome;
     }
+    // A copy of the game running on the device holds its lock. One that runs without an installation keeps its
+    // files at the root and would write them there again after they had moved; it must end first.
+    plat::RootLock lock;
+    if (lock.tryTake(plat::deviceRoot(), error) == plat::RootLock::State::Busy && !recorded) {
+        errors.push_back("Quorble is running on the device at " + plat::deviceRoot().string() +
+                         " without an installation; end it first, then install");
+        return outcome;
+    }
     const FileNames packs = packsIn(sources.packs);
     const std::u16string folderText(GameFolder);
     if (setup.installInit(nullptr, 1, recorded ? 1 : 0, folderText.c_str()) != SetupContinue) {
@@ -173,13 +183,21 @@ Outcome installGame(const fs::path& root, const Sources& sources) {
             errors.push_back("cannot record the installed files in the device");
             ++failedFiles;
         } else {
+            FileNames notInstalled;
             for (const auto& name : packs) {
                 const auto target = inGameFolder(name);
                 const auto targetHost = target ? plat::hostPath(*target) : std::nullopt;
                 if (!targetHost || !installPack(sources.packs / name, *targetHost)) {
                     errors.push_back("cannot install " + name + " into " + narrow(GameFolder));
                     ++failedFiles;
+                    std::error_code missing;
+                    if (!targetHost || !fs::exists(fs::symlink_status(*targetHost, missing))) notInstalled.insert(name);
                 }
+            }
+            // The record names what is there to remove: a pack that never arrived comes off it again.
+            if (!notInstalled.empty()) {
+                for (const auto& name : notInstalled) record.erase(name);
+                if (!writeInstalledFiles(record)) errors.push_back("cannot record the installed files in the device");
             }
         }
         if (!recorded && movePlayerFiles(*folder, errors) && !recordFolder()) {

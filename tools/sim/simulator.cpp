@@ -9,6 +9,8 @@
 #include "board/board_text.h"
 #include "board/scoring.h"
 #include "board/settle_loop.h"
+#include "replay/board_replay.h"
+#include "replay/share_code.h"
 
 namespace {
 
@@ -108,6 +110,7 @@ std::string Simulator::runCommand(std::string_view name, const Args& args, std::
     if (name == "points") return points(args, out);
     if (name == "tryswap") return trySwap(args, out);
     if (name == "swap") return swap(args);
+    if (name == "replay") return replayCode(args, out);
 
     // The remaining commands take no arguments.
     const bool known = name == "fill" || name == "remove" || name == "settle" || name == "nomoves" ||
@@ -133,6 +136,28 @@ std::string Simulator::runCommand(std::string_view name, const Args& args, std::
     } else {
         out << formatBoard(board_);
     }
+    return {};
+}
+
+std::string Simulator::replayCode(const Args& args, std::ostream& out) {
+    if (std::string error = expectArgs("replay", args, 1); !error.empty()) {
+        return error;
+    }
+    replay::Replay recorded;
+    replay::Outcome outcome;
+    std::string error;
+    Board last(random_);
+    const auto keepBoard = [&](const Board& board, int32_t) { last.cells = board.cells; };
+    if (!replay::decodeCode(args[0], recorded, error) || !replay::replayOnBoard(recorded, outcome, error, keepBoard)) {
+        return "replay refused: " + error;
+    }
+    // The board as the replay leaves it, for print and the other commands.
+    board_.extreme = recorded.extreme ? 1 : 0;
+    if (outcome.moves > 0) {
+        board_.cells = last.cells;
+    }
+    out << (recorded.extreme ? "extreme" : "classic") << " score " << outcome.score << " level " << outcome.level
+        << " ended " << (outcome.ended ? "yes" : "no") << " moves " << outcome.moves << '\n';
     return {};
 }
 

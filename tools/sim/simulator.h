@@ -33,6 +33,7 @@ private:
     std::string trySwap(const Args& args, std::ostream& out);
     std::string swap(const Args& args);
     void hint(std::ostream& out);
+    std::string replayCode(const Args& args, std::ostream& out);
 
     Random random_;
     Board board_;

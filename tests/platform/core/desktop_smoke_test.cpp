@@ -14,10 +14,24 @@ namespace {
 // Every step waits for what it looks for (up to a minute on a loaded machine), never a fixed time.
 constexpr const char* Session = R"sh(
 demo="$1"; root="$2"; shot="$3"
+# Our own X server on a display number it picks itself: it writes the number once it takes connections (two
+# tests picking a free number for themselves could pick the same one, and the first to end would take the
+# other's display away).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root.display" 2>/dev/null &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null' EXIT
 # SDL's D-Bus helper leaks a buffer.
 echo "leak:libdbus-1.so" > "$root.lsan"
 # A real X window under our own Xvfb, whatever video driver the surrounding run asked SDL for.
 unset SDL_VIDEODRIVER
+# The program starts only once the display takes connections: a server still coming up on a loaded machine
+# would make it say there is no display.
+deadline=$(( $(date +%s) + 60 ))
+until [ -s "$root.display" ] && DISPLAY=":$(head -n 1 "$root.display")" xwininfo -root >/dev/null 2>&1; do
+  if [ "$(date +%s)" -ge "$deadline" ]; then echo "the display never took a connection"; exit 0; fi
+  sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$root.display")"
 DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent LSAN_OPTIONS="suppressions=$root.lsan" SDL_AUDIODRIVER=dummy \
   "$demo" --scale 2 --root "$root" &
 pid=$!
@@ -67,12 +81,12 @@ echo "exit=$?"
 )sh";
 
 TEST(DesktopWindow, ShowsTheScreenTakesClicksFitsAnySizeAndClosesOnCtrlQ) {
-    for (const char* tool : {"xvfb-run", "xdotool", "import", "convert", "xwininfo"})
+    for (const char* tool : {"Xvfb", "xdotool", "import", "convert", "xwininfo"})
         if (!core_test::onPath(tool)) GTEST_SKIP() << tool << " is not installed";
     core_test::TempFolder folder;
     core_test::writeText(folder.path() / "session.sh", Session);
     const auto result = core_test::runShell(
-        "timeout 300 xvfb-run -a -s '-screen 0 1024x768x24' sh " + quoted((folder.path() / "session.sh").string()) + " " +
+        "timeout 300 sh " + quoted((folder.path() / "session.sh").string()) + " " +
         quoted(core_test::demoProgram()) + " " + quoted((folder.path() / "root").string()) + " " +
         quoted((folder.path() / "shot.png").string()));
     for (const char* seen : {"colour=255,0,0", "focusclick=255,0,0", "resized=255,0,0", "rightedge=0,0,98",
@@ -86,7 +100,8 @@ TEST(DesktopWindow, WithoutADisplayItSaysSoInOneLineAndEnds) {
                                             quoted(core_test::demoProgram()) + " --root " +
                                             quoted((folder.path() / "root").string()) + " 2>&1");
     EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.output.find("quorble: no display"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("quorble: cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)"), 0u)
+        << result.output;
     EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << result.output;  // one line
 }
 

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "core_test_support.h"
 #include "platform/core/calendar.h"
@@ -211,3 +215,37 @@ TEST(Threads, TheExitCodeOfMainIsTheRunsResult) {
 }
 
 }  // namespace
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// Leaves the process a few megabytes more address space than it uses now: no thread stack fits in that.
+void limitAddressSpace() {
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (4u << 20);
+    const rlimit r{limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+}
+
+}  // namespace
+#endif
+
+TEST(ThreadsDeathTest, AThreadThatCannotBeMadeAtStartEndsWithOneLineNotAnAbort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtimes need address space of their own";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            limitAddressSpace();
+            // Real time: the device's ticker thread is made as it starts.
+            plat::test::TestDevice device({false, 133485408000000000ULL, false, {}});
+            device.run([] { return 0; });
+        },
+        testing::ExitedWithCode(1), "^quorble: the system gives no more threads or memory .*; the program ends\n$");
+#endif
+}

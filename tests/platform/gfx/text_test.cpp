@@ -214,3 +214,57 @@ TEST(Fonts, JapaneseTextIsDrawnFromAFontThatHasIt) {
                   measureText(font.get(), u"Quorble ").x + measureText(font.get(), u"日本語").x);
     }
 }
+
+namespace {
+
+// The rightmost `columns` columns of text drawn right-aligned, white on black, in a box 120 pixels wide.
+std::vector<std::uint16_t> rightEnd(Font* font, std::u16string_view text, std::int32_t columns) {
+    Canvas canvas{120, 20};
+    selectFont(canvas.dc, font);
+    setTextColour(canvas.dc, rgb(255, 255, 255));
+    setBkMode(canvas.dc, BkMode::Transparent);
+    drawText(canvas.dc, text, {0, 0, 120, 20}, TextRight | TextSingleLine);
+    selectFont(canvas.dc, nullptr);
+    std::vector<std::uint16_t> out;
+    for (std::int32_t y = 0; y < 20; ++y) {
+        for (std::int32_t x = 120 - columns; x < 120; ++x) out.push_back(canvas.at(x, y));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Hebrew reads from the right: the first letter of a word stands at its right end, and a full stop after it at
+// its left.
+TEST(Fonts, RightToLeftTextStartsAtTheRight) {
+    FontPtr font = tahoma(14);
+    const std::int32_t alef = measureText(font.get(), u"א").x;
+    ASSERT_GT(alef, 0);
+    EXPECT_EQ(rightEnd(font.get(), u"אב", alef), rightEnd(font.get(), u"א", alef));
+    EXPECT_NE(rightEnd(font.get(), u"בא", alef), rightEnd(font.get(), u"א", alef));
+    EXPECT_EQ(rightEnd(font.get(), u"א.", alef), rightEnd(font.get(), u"א", alef));
+    // A Latin name inside keeps its own order: "ab" ends with "b" wherever it stands.
+    const std::int32_t b = measureText(font.get(), u"b").x;
+    EXPECT_EQ(rightEnd(font.get(), u"ab", b), rightEnd(font.get(), u"b", b));
+    EXPECT_EQ(measureText(font.get(), u"א ab").x,
+              measureText(font.get(), u"א ").x + measureText(font.get(), u"ab").x);
+}
+
+// Arabic letters take their joining forms: beh before another letter is not the beh that stands alone.
+TEST(Fonts, ArabicLettersAreJoined) {
+    FontPtr font = tahoma(14);
+    const std::int32_t beh = measureText(font.get(), u"ب").x;
+    ASSERT_GT(beh, 0);
+    EXPECT_NE(rightEnd(font.get(), u"بب", beh), rightEnd(font.get(), u"ب", beh));
+    EXPECT_LT(measureText(font.get(), u"ببب").x, 3 * beh);
+}
+
+// Left-to-right letters keep their own advances: no kerning pulls "AV" or "To" together.
+TEST(Fonts, LeftToRightLettersKeepTheirOwnAdvances) {
+    FontPtr font = tahoma(14);
+    std::int32_t sum = 0;
+    for (char16_t c : std::u16string_view(u"AVATAR To Wy fi")) {
+        sum += measureText(font.get(), std::u16string_view(&c, 1)).x;
+    }
+    EXPECT_EQ(measureText(font.get(), u"AVATAR To Wy fi").x, sum);
+}

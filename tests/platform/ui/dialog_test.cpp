@@ -329,4 +329,35 @@ TEST(Dialogs, ADialogWithoutFieldsTakesReturnAndKeepsThePlatformColours) {
     EXPECT_GT(dark, 20);  // the black text
 }
 
+// Closes itself as soon as it is up, as a dialog the user dismisses at once.
+LResult closingProc(Window* dialog, std::uint32_t message, WParam, LParam) {
+    if (message == MsgInitDialog) {
+        endDialog(dialog, 1);
+        return 1;
+    }
+    return 0;
+}
+
+TEST(DialogMemory, ShowingAndClosingDialogsLeavesNothingBehind) {
+    const ui_test::ModulePtr module = ui_test::uiModule();
+    test::TestDevice device;
+    device.run(test::asMain([&] {
+        Window* game = ui_test::makeGameWindow();
+        const auto show = [&](int times) {
+            for (int i = 0; i < times; ++i) {
+                ASSERT_EQ(dialogBox(module.get(), ui_test::NameDialogId, game, closingProc, 0), 1);
+                ui_test::pump();
+            }
+        };
+        show(100);  // the window system keeps the last few destroyed windows; let it fill
+        const test::LiveObjects before = test::liveObjects();
+        show(2000);
+        const test::LiveObjects after = test::liveObjects();
+        EXPECT_EQ(after.windows, before.windows);
+        EXPECT_EQ(after.destroyedWindowsKept, before.destroyedWindowsKept);
+        EXPECT_EQ(after.contexts, before.contexts);
+        EXPECT_EQ(after.bitmaps, before.bitmaps);
+    }));
+}
+
 }  // namespace

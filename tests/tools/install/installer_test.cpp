@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/data/root_lock.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "temp_folder.h"
@@ -118,6 +119,61 @@ TEST_F(InstallerTest, InstallingPutsThePacksInTheGamesFolderAndRecordsIt) {
     EXPECT_FALSE(has(Game / "readme.txt"));
     EXPECT_EQ(installDir(), std::u16string(u"\\Program Files\\Quorble"));
     EXPECT_EQ(readText(root() / Record), "mui.0407.dll\nmui.040C.dll\n");
+}
+
+TEST_F(InstallerTest, OnlyPacksThatAreThemselvesInTheFolderAndArriveAreInstalledAndRecorded) {
+    struct Case {
+        const char* name;
+        void (*arrange)(const fs::path& packs, const fs::path& outside);
+        bool ok;
+    };
+    const Case cases[] = {
+        {"a link to a file outside the packs folder",
+         [](const fs::path& folder, const fs::path& outside) {
+             writeText(outside, "someone's secret");
+             fs::create_symlink(outside, folder / "mui.0410.dll");
+         },
+         true},
+        {"a pack that cannot be installed (larger than any pack)",
+         [](const fs::path& folder, const fs::path&) {
+             writeText(folder / "mui.0410.dll", "");
+             fs::resize_file(folder / "mui.0410.dll", (64u << 20) + 1);  // sparse: costs no disk
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempFolder fresh;
+        const fs::path freshPacks = fresh.path() / "packs";
+        writeText(freshPacks / "mui.0407.dll", "German pack");
+        c.arrange(freshPacks, fresh.path() / "outside.txt");
+        const auto outcome = installer::installGame(fresh.path() / "root", {freshPacks, QUORBLE_SETUP_LIBRARY});
+        EXPECT_EQ(outcome.ok(), c.ok);
+        EXPECT_EQ(readText(fresh.path() / "root" / Game / "mui.0407.dll"), "German pack");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(fresh.path() / "root" / Game / "mui.0410.dll")));
+        EXPECT_EQ(readText(fresh.path() / "root" / Record), "mui.0407.dll\n") << "only what was installed";
+        plat::setDeviceRoot({});
+    }
+}
+
+TEST_F(InstallerTest, InstallingWhileACopyRunsWithoutAnInstallationIsRefused) {
+    put("scores.dat", "the running copy's scores");
+    // The running copy holds the root's lock.
+    plat::RootLock running;
+    std::string error;
+    ASSERT_EQ(running.tryTake(root(), error), plat::RootLock::State::Held) << error;
+    const auto before = snapshot(root());
+    const auto outcome = installer::installGame(root(), sources);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_NE(outcome.errors.front().find("end it first"), std::string::npos) << outcome.errors.front();
+    EXPECT_EQ(snapshot(root()), before);
+    // Once it has ended the installation goes ahead; and with the folder recorded, a running copy keeps its files
+    // there, so a repair while it runs is no harm.
+    running.release();
+    install();
+    ASSERT_EQ(running.tryTake(root(), error), plat::RootLock::State::Held) << error;
+    install();
+    EXPECT_EQ(readText(root() / Game / "scores.dat"), "the running copy's scores");
 }
 
 TEST_F(InstallerTest, InstallingWithoutPacksStillMakesTheFolderAndTheRecord) {

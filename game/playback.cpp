@@ -1,0 +1,125 @@
+// Watching a replay and starting the daily board: both drive the game through the player's own paths (new game,
+// taps, drags, resuming), only with the seeds and moves taken from elsewhere.
+#include "game/game.h"
+
+#include <algorithm>
+
+#include "platform/system.h"
+#include "platform/window.h"
+#include "replay/daily.h"
+
+struct Playback {
+    replay::Replay replay;
+    std::uint32_t speed = 1;
+    std::size_t segment = 0;
+    std::size_t move = 0;
+    std::uint64_t lastMs = 0;
+};
+
+namespace {
+
+// A pause longer than this is cut short: nobody watches a player think for minutes.
+constexpr std::uint64_t LongestWaitMs = 10000;
+
+plat::Point middleOf(std::int32_t col, std::int32_t row) {
+    return {col * CellSize + CellSize / 2, row * CellSize + CellSize / 2};
+}
+
+}  // namespace
+
+void Game::startDailyGame(bool extreme) {
+    dailyDate = replay::utcDate(plat::fileTimeNow());
+    queuedSeeds = {replay::dailySeed(dailyDate)};
+    extremeMode = extreme ? 1 : 0;
+    newGame();
+    dailyDate = 0;  // the recorder has it; a later game from the title is an ordinary one
+}
+
+void Game::resumeSnapshot(const replay::Segment& segment) {
+    const replay::Snapshot& s = segment.snapshot;
+    level = s.level;
+    totalPoints = s.totalPoints;
+    levelPoints = s.levelPoints;
+    for (std::int32_t i = 0; i < BoardCells; ++i) {
+        board.setCell(i / 10, i % 10, s.cells[std::size_t(i)]);
+    }
+    random.seed(segment.seed);
+    resumeGame();
+}
+
+void Game::startPlayback(const replay::Replay& recorded, std::uint32_t speed) {
+    watching = true;
+    playback = std::make_shared<Playback>();
+    playback->replay = recorded;
+    playback->speed = std::max<std::uint32_t>(speed, 1);
+    playback->lastMs = plat::deviceMs();
+    extremeMode = recorded.extreme ? 1 : 0;
+    // Every new board the game makes takes the next recorded seed, whenever its level is reached.
+    queuedSeeds.clear();
+    for (const replay::Segment& segment : recorded.segments) {
+        if (!segment.resumed) queuedSeeds.push_back(segment.seed);
+    }
+    if (!recorded.segments.empty()) {
+        if (recorded.segments.front().resumed) {
+            resumeSnapshot(recorded.segments.front());
+        } else {
+            newGame();
+        }
+    }
+    plat::setTimer(hwndGame, PlaybackTimer, PlaybackTimerMs);
+}
+
+std::size_t Game::playbackMovesDone() const {
+    if (!playback) {
+        return 0;
+    }
+    std::size_t done = playback->move;
+    for (std::size_t i = 0; i < playback->segment && i < playback->replay.segments.size(); ++i) {
+        done += playback->replay.segments[i].moves.size();
+    }
+    return done;
+}
+
+void Game::playbackStep(std::unique_lock<std::mutex>& lock) {
+    if (!playback || state != StateIdle) {
+        return;  // a pop, a level screen or the end of the game under way; or nothing to play
+    }
+    Playback& p = *playback;
+    const auto& segments = p.replay.segments;
+    while (p.segment < segments.size() && p.move >= segments[p.segment].moves.size()) {
+        if (p.segment + 1 >= segments.size()) {
+            return;  // played to the end: the last position stays until the watcher leaves
+        }
+        ++p.segment;
+        p.move = 0;
+        // A new board began when its level was reached; a resumed game starts here.
+        if (segments[p.segment].resumed) {
+            resumeSnapshot(segments[p.segment]);
+            p.lastMs = plat::deviceMs();
+            return;
+        }
+    }
+    if (p.segment >= segments.size()) {
+        return;
+    }
+    const replay::Segment& segment = segments[p.segment];
+    const replay::Move& move = segment.moves[p.move];
+    const std::uint64_t now = plat::deviceMs();
+    const std::uint64_t wait = std::min<std::uint64_t>(std::uint64_t{move.waitTenths} * 100, LongestWaitMs) / p.speed;
+    if (now - p.lastMs < wait) {
+        return;
+    }
+    ++p.move;
+    p.lastMs = now;
+    // The generator where it stood when the move was made: no hint runs while watching, so what the hint search
+    // drew while the player waited is drawn here.
+    for (std::uint32_t k = 0; k < move.idleDraws; ++k) {
+        random.next();
+    }
+    const plat::Point point = middleOf(move.col, move.row);
+    if (move.kind == replay::MoveKind::Drag) {
+        stylusDrag(point);
+    } else {
+        stylusPress(lock, point);
+    }
+}

@@ -1,0 +1,218 @@
+// The game's own command-line options: replays, the daily board, the verifier and the last game's code.
+#include "shell/launch.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "game/game.h"
+#include "platform/core/navbar.h"
+#include "platform/window.h"
+#include "replay/board_replay.h"
+#include "replay/share_code.h"
+#include "store/replay_files.h"
+
+namespace {
+
+Launch launch;
+int status = 0;
+
+bool wholeNumber(std::string_view s, std::int32_t low, std::int32_t high, std::int32_t& out) {
+    std::int32_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+bool ruleSet(std::string_view s, bool& extreme) {
+    if (s != "classic" && s != "extreme") return false;
+    extreme = s == "extreme";
+    return true;
+}
+
+}  // namespace
+
+const char* launchOptionsHelp() {
+    return "\n"
+           "Replays (a share code is one line of letters, digits, '-' and '_'; a FILE holds one):\n"
+           "  --replay FILE|CODE     watch a replay in the window (Escape or Done ends it)\n"
+           "  --speed N              with --replay or --replay-score: N times the recorded pace\n"
+           "  --last-replay          print the share code of the last game played\n"
+           "  --replay-score classic|extreme N\n"
+           "                         watch how the N-th best score of a table was made\n"
+           "  --verify FILE|CODE     replay without a window and print what the game made\n"
+           "  --daily [classic|extreme]\n"
+           "                         play today's board (UTC), the same for everyone\n";
+}
+
+Launch& currentLaunch() { return launch; }
+int launchStatus() { return status; }
+
+bool takeLaunchOptions(int& argc, char** argv, Launch& out, std::string& error) {
+    out = Launch{};
+    int kept = 1;
+    bool chosen = false;
+    bool speedGiven = false;
+    const auto choose = [&](Launch::Kind kind, std::string_view name) {
+        if (chosen) {
+            error = std::string(name) +
+                    " cannot be combined with --replay, --replay-score, --verify, --last-replay or --daily";
+            return false;
+        }
+        chosen = true;
+        out.kind = kind;
+        return true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const auto value = [&](std::string_view name) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--replay" || arg == "--verify") {
+            if (!choose(arg == "--replay" ? Launch::Kind::Watch : Launch::Kind::Verify, arg)) return false;
+            const char* v = value(arg);
+            if (v == nullptr) return false;
+            out.source = v;
+        } else if (arg == "--speed") {
+            const char* v = value(arg);
+            std::int32_t speed = 0;
+            if (v == nullptr) return false;
+            if (!wholeNumber(v, 1, 64, speed)) {
+                error = "--speed needs a whole number from 1 to 64, not '" + std::string(v) + "'";
+                return false;
+            }
+            out.speed = static_cast<std::uint32_t>(speed);
+            speedGiven = true;
+        } else if (arg == "--last-replay") {
+            if (!choose(Launch::Kind::LastReplay, arg)) return false;
+        } else if (arg == "--replay-score") {
+            if (!choose(Launch::Kind::WatchScore, arg)) return false;
+            const char* mode = value(arg);
+            if (mode == nullptr) return false;
+            const char* place = value(arg);
+            if (place == nullptr || !ruleSet(mode, out.extreme) || !wholeNumber(place, 1, 10, out.place)) {
+                error = "--replay-score needs a rule set and a place: classic or extreme, then 1 to 10";
+                return false;
+            }
+            out.place -= 1;
+        } else if (arg == "--daily") {
+            if (!choose(Launch::Kind::Daily, arg)) return false;
+            if (i + 1 < argc && ruleSet(argv[i + 1], out.extreme)) ++i;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    if (speedGiven && out.kind != Launch::Kind::Watch && out.kind != Launch::Kind::WatchScore) {
+        error = "--speed goes with --replay or --replay-score";
+        return false;
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return true;
+}
+
+bool readReplaySource(const std::string& source, replay::Replay& out, std::string& error) {
+    std::error_code ec;
+    // A code holds only letters, digits, '-' and '_': anything with a dot or a slash is a file's name.
+    const bool looksLikeFile = source.find_first_of("./") != std::string::npos;
+    if (looksLikeFile || std::filesystem::is_regular_file(source, ec)) {
+        if (!std::filesystem::is_regular_file(source, ec)) {
+            error = "cannot read the replay file '" + source + "'";
+            return false;
+        }
+        std::ifstream in(source, std::ios::binary);
+        std::string text(replay::MaxCodeLength + 1, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        return replay::decodeCode(text, out, error);
+    }
+    return replay::decodeCode(source, out, error);
+}
+
+bool readCheckedReplay(const std::string& source, replay::Replay& out, std::string& error) {
+    replay::Outcome outcome;
+    return readReplaySource(source, out, error) && replay::replayOnBoard(out, outcome, error);
+}
+
+int verifyReplay(const std::string& source) {
+    const auto start = std::chrono::steady_clock::now();
+    replay::Replay recorded;
+    std::string error;
+    replay::Outcome outcome;
+    if (!readReplaySource(source, recorded, error) || !replay::replayOnBoard(recorded, outcome, error)) {
+        std::cerr << "quorble: the replay is refused: " << error << '\n';
+        return 2;
+    }
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "rule set: " << (recorded.extreme ? "Extreme" : "Classic") << '\n';
+    if (recorded.dailyDate != 0) std::cout << "daily board: " << replay::dateText(recorded.dailyDate) << '\n';
+    if (outcome.startsFromSavedGame) {
+        std::cout << "starts from: a saved game at level " << recorded.segments.front().snapshot.level << '\n';
+    }
+    std::cout << "levels: " << outcome.level << '\n'
+              << "final score: " << outcome.score << '\n'
+              << "ended: " << (outcome.ended ? "yes" : "no, the replay stops where the game stood") << '\n'
+              << "moves: " << outcome.moves << '\n'
+              << "verified in: " << std::fixed << std::setprecision(1) << ms << " ms\n";
+    return 0;
+}
+
+int printLastReplay() {
+    replay::Replay last;
+    if (!readLastReplay(last)) {
+        std::cerr << "quorble: no game has been played on this device yet\n";
+        return 1;
+    }
+    std::cout << replay::encodeCode(last) << '\n';
+    if (!last.ended) {
+        std::cerr << "quorble: the game is unfinished; its replay stops where it stands (level " << last.finalLevel
+                  << ", " << last.finalScore << " points)\n";
+    }
+    return 0;
+}
+
+void startLaunch(Game& game) {
+    switch (launch.kind) {
+    case Launch::Kind::Daily:
+        game.loadScores();
+        game.startDailyGame(launch.extreme);
+        return;
+    case Launch::Kind::WatchScore: {
+        const ScoreReplays kept = readScoreReplays();
+        const std::size_t at = ScoreReplays::index(launch.extreme, launch.place);
+        std::string error;
+        replay::Outcome outcome;
+        game.loadScores();
+        // The replay must be of the entry the table shows: a table replaced since holds other games.
+        const std::int32_t tableScore = (launch.extreme ? game.extremeScores : game.classicScores)[launch.place];
+        if (kept.replays[at].empty() || kept.scores[at] != tableScore ||
+            !replay::decodeBinary(kept.replays[at].data(), kept.replays[at].size(), launch.replay, error) ||
+            !replay::replayOnBoard(launch.replay, outcome, error)) {
+            std::cerr << "quorble: no replay is kept for " << (launch.extreme ? "Extreme" : "Classic") << " place "
+                      << launch.place + 1 << '\n';
+            status = 2;
+            plat::postMessage(game.hwndGame, plat::MsgClose, 0, 0);
+            return;
+        }
+        [[fallthrough]];
+    }
+    case Launch::Kind::Watch:
+        if (launch.kind == Launch::Kind::Watch) game.loadScores();
+        plat::setNavBarDoneTarget(game.hwndGame);
+        game.startPlayback(launch.replay, launch.speed);
+        return;
+    default:
+        game.loadAll();
+        return;
+    }
+}
