@@ -53,8 +53,10 @@ def cut(source, index, chars, out):
     options.hinting = True  # the same hinted outlines as the desktop draws
     options.notdef_outline = True
     options.name_IDs = ["*"]
-    options.layout_features = []
-    options.drop_tables += ["GSUB", "GPOS", "GDEF", "DSIG", "FFTM"]
+    # Text is shaped (HarfBuzz) with the font's own substitutions and positions: every feature is kept, with the
+    # glyphs they lead to, so that the page shapes as the desktop does.
+    options.layout_features = ["*"]
+    options.drop_tables += ["DSIG", "FFTM"]
     font = subset.load_font(source, options)
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=sorted(chars))
