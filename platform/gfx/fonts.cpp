@@ -1,6 +1,5 @@
-// FreeType fonts: every face maps to DejaVu Sans Condensed, found through fontconfig; a character that face
-// lacks is taken from another installed font. Glyphs are rasterised once per font and kept.
-#include <fontconfig/fontconfig.h>
+// FreeType fonts: every face maps to DejaVu Sans Condensed, found through the font lookup (font_lookup.h); a
+// character that face lacks is taken from another font it names. Glyphs are rasterised once per font and kept.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -18,12 +17,7 @@
 #include "platform/gfx.h"
 #include "platform/gfx/font_file.h"
 #include "platform/gfx/font_internal.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig's configuration parser keeps a few blocks that nothing points to once it has read the files; the
-// leak checker of address-sanitizer builds is told that they are fontconfig's own.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
+#include "platform/gfx/font_lookup.h"
 
 namespace plat {
 
@@ -44,19 +38,14 @@ constexpr std::int32_t MaxHeight = 1000;  // far beyond any screen; keeps the si
 
 constexpr std::size_t NoFallback = std::size_t(-1);
 
-// A face inside a font file (a collection holds several).
-struct FaceFile {
-    std::string path;
-    int index = 0;
-    bool operator==(const FaceFile&) const = default;
-};
+using gfx::FaceFile;
 
-// FreeType's library and faces are not thread-safe: every call into it and into fontconfig, and every change
+// FreeType's library and faces are not thread-safe: every call into it and into the lookup, and every change
 // to a glyph cache, happens under this one lock.
 struct FontSystem {
     std::mutex lock;
     FT_Library library = nullptr;
-    bool fontconfigReady = false;
+    bool lookupReady = false;
     std::map<std::string, std::vector<std::uint8_t>> files;  // font files read once, shared by their faces
     std::optional<FaceFile> mainFaces[2];                     // regular, bold; looked up once
     bool mainFacesLooked[2] = {false, false};
@@ -67,7 +56,7 @@ struct FontSystem {
 
     FontSystem() {
         if (FT_Init_FreeType(&library) != 0) library = nullptr;
-        fontconfigReady = FcInit() == FcTrue;
+        lookupReady = gfx::startFontLookup();
     }
 };
 
@@ -84,38 +73,12 @@ const std::vector<std::uint8_t>* fontFile(FontSystem& system, const std::string&
     return found->second.empty() ? nullptr : &found->second;
 }
 
-// The best installed face for a fontconfig pattern, and whether it has `codePoint` (0: not asked).
-std::optional<FaceFile> matchFace(FcPattern* pattern, char32_t codePoint) {
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return std::nullopt;
-    std::optional<FaceFile> face;
-    FcChar8* file = nullptr;
-    int index = 0;
-    FcCharSet* chars = nullptr;
-    const bool covers = codePoint == 0 || (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
-                                           FcCharSetHasChar(chars, FcChar32(codePoint)));
-    if (covers && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-        face = FaceFile{reinterpret_cast<const char*>(file), index};
-    }
-    FcPatternDestroy(match);
-    return face;
-}
-
-// DejaVu Sans Condensed, the face every font name stands for, as fontconfig finds it. Call under the lock.
+// DejaVu Sans Condensed, the face every font name stands for, as the lookup finds it. Call under the lock.
 const std::optional<FaceFile>& mainFace(FontSystem& system, bool bold) {
     const int which = bold ? 1 : 0;
-    if (!system.mainFacesLooked[which] && system.fontconfigReady) {
+    if (!system.mainFacesLooked[which] && system.lookupReady) {
         system.mainFacesLooked[which] = true;
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("DejaVu Sans Condensed"));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-        system.mainFaces[which] = matchFace(pattern, 0);
+        system.mainFaces[which] = gfx::lookupMainFace(bold);
     }
     return system.mainFaces[which];
 }
@@ -178,7 +141,7 @@ FT_Face fallbackFace(FontSystem& system, Font& font, std::size_t which) {
 }
 
 // Another installed font that has `codePoint`: one already taken for an earlier character when it has it
-// too, else fontconfig's best sans-serif match. Remembered per character, so fontconfig is asked once for
+// too, else the lookup's best sans-serif match. Remembered per character, so the lookup is asked once for
 // each. Call under the lock.
 std::size_t fallbackFor(FontSystem& system, Font& font, char32_t codePoint) {
     if (const auto known = system.fallbackOf.find(codePoint); known != system.fallbackOf.end()) return known->second;
@@ -187,15 +150,8 @@ std::size_t fallbackFor(FontSystem& system, Font& font, char32_t codePoint) {
         FT_Face face = fallbackFace(system, font, i);
         if (face && FT_Get_Char_Index(face, codePoint) != 0) which = i;
     }
-    if (which == NoFallback && system.fontconfigReady) {
-        FcPattern* pattern = FcPatternCreate();
-        FcCharSet* chars = FcCharSetCreate();
-        FcCharSetAddChar(chars, FcChar32(codePoint));
-        FcPatternAddCharSet(pattern, FC_CHARSET, chars);
-        FcCharSetDestroy(chars);
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-        FcPatternAddInteger(pattern, FC_WEIGHT, font.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        if (auto file = matchFace(pattern, codePoint)) {
+    if (which == NoFallback && system.lookupReady) {
+        if (auto file = gfx::lookupFallbackFace(codePoint, font.bold)) {
             const auto at = std::find(system.fallbackFiles.begin(), system.fallbackFiles.end(), *file);
             which = std::size_t(at - system.fallbackFiles.begin());
             if (at == system.fallbackFiles.end()) system.fallbackFiles.push_back(std::move(*file));

@@ -142,7 +142,7 @@ def check_manuals(prefix, version, help_text):
     section = pages["quorble.6"].split("\n.SH KEYS\n", 1)[-1].split("\n.SH ", 1)[0]
     manual_keys = " ".join(re.sub(r"\s*\+\s*", "+", re.sub(r"^\.\w+ ?", "", line).replace('"', ""))
                            for line in section.splitlines())
-    playing = (SOURCE / "README.md").read_text().split("## Playing", 1)[1].split("\n## ", 1)[0]
+    playing = (SOURCE / "README.md").read_text().split("\n## Playing\n", 1)[1].split("\n## ", 1)[0]
     for key in keys:
         if key not in manual_keys or key not in playing:
             fail(f"the key {key!r} of --help is missing from the manual page's KEYS or the README's Playing section")

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""The browser version's figures, in headless Chromium: what the site transfers (each file and the total, raw and
+gzip), the time from navigation to the first painted title (cold: a fresh profile; warm: a reload with the service
+worker's cache), the page's memory, the CPU of the whole browser on an idle board, and the frames the page
+presents for one pop."""
+import argparse
+import gzip
+import os
+import statistics
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "web"))
+import browser_test  # noqa: E402
+import cdp  # noqa: E402
+
+NAV = 26
+CLASSIC = (60, NAV + 230)
+SCORE_ROWS = (NAV + 240, NAV + 268)
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def sizes(site):
+    rows = []
+    for path in sorted(p for p in Path(site).rglob("*") if p.is_file()):
+        raw = path.read_bytes()
+        rows.append((str(path.relative_to(site)), len(raw), len(gzip.compress(raw, 9))))
+    return rows
+
+
+def browser_cpu_seconds(pid):
+    """utime + stime of the browser and every process below it."""
+    parents, times = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            fields = Path(f"/proc/{entry}/stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parents[int(entry)] = int(fields[1])
+        times[int(entry)] = (int(fields[11]) + int(fields[12])) / TICKS
+
+    def below(p):
+        while p in parents:
+            if p == pid:
+                return True
+            p = parents[p]
+        return False
+
+    return sum(t for p, t in times.items() if p == pid or below(p))
+
+
+def settle(page, quiet=0.6):
+    """Waits until the page has presented no frame for `quiet` seconds; returns when the last one came."""
+    last, since = page.eval("Module.framesShown"), time.monotonic()
+    while time.monotonic() - since < quiet:
+        time.sleep(0.05)
+        now = page.eval("Module.framesShown")
+        if now != last:
+            last, since = now, time.monotonic()
+    return since
+
+
+def first_title_ms(page):
+    page.wait_for("typeof Module !== 'undefined' && Module.firstFrameAt > 0", 120, "the first frame")
+    return page.eval("Module.firstFrameAt")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--idle-seconds", type=float, default=10)
+    args = parser.parse_args()
+
+    rows = sizes(args.site)
+    print("browser: transfer sizes (bytes, raw / gzip -9):")
+    for name, raw, packed in rows:
+        print(f"  {name:28} {raw:>9} {packed:>9}")
+    print(f"  {'total':28} {sum(r[1] for r in rows):>9} {sum(r[2] for r in rows):>9}")
+
+    server = browser_test.Server(args.site, isolate=True)
+    cold, warm = [], []
+    try:
+        for _ in range(args.runs):
+            browser = cdp.Browser()
+            try:
+                page = browser.new_page()
+                page.goto(server.url)
+                cold.append(first_title_ms(page))
+                page.wait_for("navigator.serviceWorker.controller !== null || "
+                              "navigator.serviceWorker.ready.then(r => !!r.active)", 60, "the service worker")
+                time.sleep(1)
+                page.eval("window.beforeReload = true")
+                page.send("Page.reload", {"ignoreCache": False})
+                page.wait_for("!window.beforeReload && typeof Module !== 'undefined' && Module.firstFrameAt > 0", 120,
+                              "the reloaded title")
+                warm.append(page.eval("Module.firstFrameAt"))
+            finally:
+                browser.close()
+        print(f"browser: navigation to first painted title: cold median {statistics.median(cold):.0f} ms "
+              f"(min {min(cold):.0f}, max {max(cold):.0f}); warm median {statistics.median(warm):.0f} ms "
+              f"(min {min(warm):.0f}, max {max(warm):.0f}); {args.runs} runs")
+
+        browser = cdp.Browser()
+        try:
+            page = browser.new_page()
+            page.goto(server.url)
+            first_title_ms(page)
+            page.click(*CLASSIC)
+            time.sleep(3)  # the level screen
+            settle(page)
+            page.send("Performance.enable")
+            metrics = {m["name"]: m["value"] for m in page.send("Performance.getMetrics")["metrics"]}
+            wasm = page.eval("HEAPU8.length")
+            print(f"browser: page memory: wasm memory {wasm / 2**20:.1f} MiB, JavaScript heap "
+                  f"{metrics.get('JSHeapUsedSize', 0) / 2**20:.1f} MiB (of {metrics.get('JSHeapTotalSize', 0) / 2**20:.1f})")
+            before = browser_cpu_seconds(browser.proc.pid)
+            started = time.monotonic()
+            time.sleep(args.idle_seconds)
+            used = browser_cpu_seconds(browser.proc.pid) - before
+            print(f"browser: CPU on an idle board: {100 * used / (time.monotonic() - started):.1f} % of a core "
+                  f"(the whole browser, {args.idle_seconds:.0f} s)")
+            # One pop: frames presented from the tap until the picture rests (the pop, its popup and settling).
+            for col in range(10):
+                for row in range(10):
+                    settle(page)
+                    score = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]]
+                    frames, cues = page.eval("Module.framesShown"), page.eval("Module.quorbleAudio.log.length")
+                    started = time.monotonic()
+                    page.click(24 * col + 12, NAV + 24 * row + 12)
+                    rested = settle(page)
+                    popped = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]] != score
+                    if popped and page.eval("Module.quorbleAudio.log.length") > cues:
+                        print(f"browser: one pop and its settling: {page.eval('Module.framesShown') - frames} "
+                              f"frames presented in {1000 * (rested - started):.0f} ms")
+                        return 0
+        finally:
+            browser.close()
+    finally:
+        server.stop()
+    print("browser: no pop found on the board")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

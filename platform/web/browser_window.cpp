@@ -1,0 +1,241 @@
+// The browser's stand-in for the desktop window: the composed screen scaled into the page's canvas when it
+// changes, and the page's pointer, touch and key events fed to the device as the stylus and keys.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <span>
+
+#include "platform/core/compositor.h"
+#include "platform/core/desktop.h"
+#include "platform/core/frame_log.h"
+#include "platform/core/input.h"
+#include "platform/core/kernel.h"
+#include "platform/system.h"
+#include "platform/web/page_events.h"
+
+namespace plat {
+namespace {
+
+using core::Kernel;
+using core::Lock;
+using Clock = std::chrono::steady_clock;
+
+// Events arrive on the browser's thread and are handed to the device by the presenting thread, so the
+// browser's thread never waits for the device.
+struct EventQueue {
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::deque<web::PageEvent> events;
+    bool woken = false;
+    std::int32_t canvasW = ScreenWidth, canvasH = ScreenHeight;  // the canvas in device pixels
+    bool hidden = false;
+};
+
+EventQueue& queue() {
+    static EventQueue& q = *new EventQueue;  // never destroyed: the page may send events to the very end
+    return q;
+}
+
+void wake() {
+    EventQueue& q = queue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        q.woken = true;
+    }
+    q.arrived.notify_one();
+}
+
+bool deviceOver(Kernel* k) {
+    Lock lock(k->mutex);
+    return k->programEnded() || k->shuttingDown();
+}
+
+int msToNextMinute() {
+    const std::uint64_t t = fileTimeNow() / 10000;
+    return int(60000 - t % 60000) + 1;
+}
+
+}  // namespace
+
+namespace web {
+
+void pushEvent(const PageEvent& event) {
+    EventQueue& q = queue();
+    {
+        std::lock_guard<std::mutex> guard(q.lock);
+        if (event.kind == PageEvent::Resize) {
+            q.canvasW = std::max<std::int32_t>(1, std::int32_t(event.x));
+            q.canvasH = std::max<std::int32_t>(1, std::int32_t(event.y));
+        } else if (event.kind == PageEvent::Visibility) {
+            q.hidden = event.code != 0;
+        }
+        q.events.push_back(event);
+        q.woken = true;
+    }
+    q.arrived.notify_one();
+}
+
+}  // namespace web
+
+namespace core {
+
+bool DesktopWindow::open(const DeviceOptions&, std::string&) {
+    needFull_ = true;
+    return true;
+}
+
+void DesktopWindow::close() {}
+
+void DesktopWindow::run(Kernel* k) {
+    {
+        Lock lock(k->mutex);
+        k->wakePresenter = [] { wake(); };
+    }
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / FramesPerSecond);
+    auto next = Clock::now();
+    EventQueue& q = queue();
+    // Stylus and keys as the desktop window feeds them: one stylus, the press only on the picture.
+    auto deliver = [this](const web::PageEvent& e) {
+        auto onScreen = [](Point p) { return p.x >= 0 && p.x < ScreenWidth && p.y >= 0 && p.y < ScreenHeight; };
+        switch (e.kind) {
+        case web::PageEvent::StylusDown:
+            if (const Point p = windowToScreen(view_, e.x, e.y); onScreen(p) && !mouseDown_) {
+                mouseDown_ = true;
+                injectStylus(StylusAction::Down, p);
+            }
+            return;
+        case web::PageEvent::StylusMove:
+            if (mouseDown_) injectStylus(StylusAction::Move, windowToScreen(view_, e.x, e.y));
+            return;
+        case web::PageEvent::StylusUp:
+            if (!mouseDown_) return;
+            mouseDown_ = false;
+            injectStylus(StylusAction::Up, windowToScreen(view_, e.x, e.y));
+            return;
+        case web::PageEvent::Key:
+            injectKey(e.code, e.down, e.typed, {e.ctrl, e.shift, e.alt});
+            return;
+        case web::PageEvent::Text:
+            injectText(std::u16string_view(&e.typed, 1));
+            return;
+        case web::PageEvent::Resize:
+        case web::PageEvent::Visibility:
+            return;
+        }
+};
+    while (!deviceOver(k)) {
+        std::deque<web::PageEvent> events;
+        {
+            std::lock_guard<std::mutex> guard(q.lock);
+            events.swap(q.events);
+            if (q.canvasW != view_.outW || q.canvasH != view_.outH) {
+                view_ = fitScreen(q.canvasW, q.canvasH);
+                scaler_.setView(view_);
+                needFull_ = true;
+            }
+            if (hidden_ && !q.hidden) needFull_ = true;
+            hidden_ = q.hidden;
+        }
+        for (const web::PageEvent& e : events) deliver(e);
+        bool busy = false;
+        {
+            Lock lock(k->mutex);
+            busy = k->frameWanted || (!hidden_ && (needFull_ || screenMayHaveChanged(*k)));
+            k->presenterAsleep = !busy;
+        }
+        const auto now = Clock::now();
+        auto until = now;
+        if (busy) {
+            if (now >= next) {
+                frame(k);
+                next += period;
+                if (next <= now) next = now + period;
+                continue;
+            }
+            until = next;
+        } else {
+            until = now + std::chrono::milliseconds(msToNextMinute());
+            next = std::max(next, now);
+        }
+        {
+            std::unique_lock<std::mutex> guard(q.lock);
+            q.arrived.wait_until(guard, until, [&q] { return q.woken; });
+            q.woken = false;
+        }
+        if (!busy) {
+            Lock lock(k->mutex);
+            k->presenterAsleep = false;
+            next = std::max(next, Clock::now());
+        }
+    }
+    Lock lock(k->mutex);
+    k->wakePresenter = nullptr;
+    k->presenterAsleep = false;
+}
+
+void DesktopWindow::frame(Kernel* k) {
+    std::int32_t top = 0, bottom = 0;
+    bool present = false;
+    {
+        Lock lock(k->mutex);
+        if (!hidden_) {
+            const FrameChange change = refreshScreen(*k);
+            present = change == FrameChange::Different || needFull_;
+            if (present) {
+                frame_ = k->screen.shown;
+                top = change == FrameChange::Different ? k->screen.changedTop : 0;
+                bottom = change == FrameChange::Different ? k->screen.changedBottom : 0;
+            }
+        }
+    }
+    if (present && frame_.size() == std::size_t(ScreenWidth) * ScreenHeight) {
+        show(top, bottom);
+        logFrame(frame_);
+    }
+    {
+        Lock lock(k->mutex);
+        k->framePresented();
+    }
+    if (present && afterFirstFrame) {
+        auto later = std::move(afterFirstFrame);
+        afterFirstFrame = nullptr;
+        later();
+    }
+}
+
+// The picture alone (the canvas's black margins are the page's): scaled by our sharp scaler, turned into RGBA.
+void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {
+    if (needFull_) {
+        top = 0;
+        bottom = ScreenHeight;
+    }
+    if (top >= bottom) return;
+    const std::int32_t pitch = view_.width * 4;
+    staging_.resize(std::size_t(view_.width) * std::size_t(view_.outH));
+    auto* base = reinterpret_cast<std::uint8_t*>(staging_.data()) - std::size_t(view_.left) * 4;
+    std::int32_t first = 0, last = 0;
+    scaler_.scale(frame_.data(), top, bottom, base, pitch, first, last);
+    if (needFull_) {
+        first = view_.top;
+        last = view_.top + view_.height;
+    }
+    for (std::int32_t y = first; y < last; ++y) {
+        for (std::uint32_t& px : std::span(staging_).subspan(std::size_t(y) * std::size_t(view_.width), std::size_t(view_.width))) {
+            px = ((px & 0xFFu) << 16) | (px & 0xFF00u) | ((px >> 16) & 0xFFu) | 0xFF000000u;
+        }
+    }
+    if (last > first) {
+        // The canvas lives on the browser's thread; this thread waits while the page copies the rows.
+        MAIN_THREAD_EM_ASM({ Module.quorbleShowRows($0, $1, $2, $3, $4, $5, $6); }, staging_.data(), view_.width,
+                           view_.outH, first, last, view_.left, needFull_ ? 1 : 0);
+    }
+    needFull_ = false;
+}
+
+}  // namespace core
+}  // namespace plat

@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""The browser build in headless Chromium, driven over the DevTools protocol: the page starts and shows the title,
+plays by mouse and by touch, switches the language, keeps its files across a reload, refuses a second tab, runs
+offline and from a host without the isolation headers. Pictures are checked against the native build's headless
+screenshots of the same input, at one device pixel per screen pixel (a 240 x 320 window)."""
+import argparse
+import functools
+import http.server
+import importlib.util
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import zlib
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import cdp  # noqa: E402
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+CLOCK = 133485408000000000  # 2024-01-01 00:00 UTC
+NAV = 26                    # the navigation bar (its clock differs between runs) covers rows 0 to 25
+W, H = 240, 320
+CLASSIC = (60, NAV + 230)
+EXTREME = (180, NAV + 230)
+GAME_BUTTON = (15, 307)
+LANGUAGE_ITEM = (40, 267)
+DEUTSCH_ITEM = (120, 182)   # the second of eight items: English and the seven packs
+SCORE_ROWS = (NAV + 240, NAV + 268)
+MENU_BAR_ROWS = (294, 320)
+
+ARGS = None
+
+
+def load_serve():
+    spec = importlib.util.spec_from_file_location("serve", ROOT / "web" / "serve.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+class Server:
+    """The site on 127.0.0.1 in a thread, with or without the isolation headers."""
+
+    def __init__(self, site, isolate):
+        serve = load_serve()
+        handler = type("H", (serve.Handler,), {"isolate": isolate})
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(handler, directory=site))
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def png_pixels(path):
+    """RGB rows of an 8-bit RGB or RGBA PNG without interlacing (what the native driver writes)."""
+    data = Path(path).read_bytes()
+    pos, idat, width, height, channels = 8, b"", 0, 0, 3
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            channels = {2: 3, 6: 4}[colour]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b = previous[x]
+            c = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line[i] for i in range(stride) if i % channels < 3))
+        previous = line
+    return rows
+
+
+def rgb565(rows):
+    """The device's own colours: the native shots and the canvas expand RGB565 to 8 bits in different ways."""
+    return [bytes(v >> (2 if i % 3 == 1 else 3) for i, v in enumerate(row)) for row in rows]
+
+
+def canvas_rows(page):
+    width, height, rgba = page.screen()
+    if (width, height) != (W, H):
+        raise AssertionError(f"the canvas is {width} x {height}, not {W} x {H}")
+    return rgb565([bytes(b for i, b in enumerate(rgba[y * W * 4:(y + 1) * W * 4]) if i % 4 < 3) for y in range(H)])
+
+
+def native_shot(name, lines):
+    """The native build's headless screenshot after `lines`, on a fresh device with the packs installed."""
+    out = Path(ARGS.out) / "native" / name
+    shutil.rmtree(out, ignore_errors=True)
+    (out / "root").mkdir(parents=True)
+    subprocess.run([ARGS.install, "--root", str(out / "root")], check=True, capture_output=True)
+    script = out / "script.txt"
+    script.write_text("\n".join(lines + [f"shot {out / 'shot.png'}", "quit"]) + "\n")
+    result = subprocess.run([ARGS.quorble, "--headless", "--fast", "--clock", str(CLOCK), "--root",
+                             str(out / "root"), "--script", str(script)], capture_output=True, text=True, timeout=300)
+    if result.returncode != 0:
+        raise AssertionError(f"native run {name}: {result.returncode} {result.stderr}")
+    return rgb565(png_pixels(out / "shot.png"))
+
+
+class BrowserTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.site = ARGS.site
+        cls.server = Server(cls.site, isolate=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def setUp(self):
+        self.browser = cdp.Browser()
+        self.addCleanup(self.browser.close)
+
+    def open(self, url=None, browser=None):
+        page = (browser or self.browser).new_page()
+        page.goto(url or self.server.url)
+        return page
+
+    def wait_started(self, page, timeout=90):
+        page.wait_for("typeof Module !== 'undefined' && Module.framesShown > 0", timeout, "the first frame")
+
+    def wait_rows(self, page, expected, rows, timeout=30, what="the picture"):
+        """Waits until the canvas shows `expected` in rows [top, bottom)."""
+        deadline = time.monotonic() + timeout
+        got = None
+        while time.monotonic() < deadline:
+            got = canvas_rows(page)
+            if got[rows[0]:rows[1]] == expected[rows[0]:rows[1]]:
+                return
+            time.sleep(0.2)
+        differing = [y for y in range(rows[0], rows[1]) if got[y] != expected[y]]
+        self.fail(f"{what}: rows {differing[:5]}... differ from the native picture")
+
+    def test_title_shows(self):
+        title = native_shot("title", ["wait 1000"])
+        page = self.open()
+        self.wait_started(page)
+        # The title and the score tables take turns every 5 s: the title comes back within 15 s.
+        self.wait_rows(page, title, (NAV, H), what="the title")
+        self.assertFalse(page.eval("document.getElementById('notes').hidden === false"))
+
+    def settle(self, page, quiet=0.6, timeout=30):
+        """Waits until the page has presented no frame for `quiet` seconds (the board at rest)."""
+        deadline = time.monotonic() + timeout
+        last, since = page.eval("Module.framesShown"), time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = page.eval("Module.framesShown")
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+        self.fail("the page never came to rest")
+
+    def pop_somewhere(self, page, tap):
+        """Taps the cells one by one, each on a board at rest, until one pops a group."""
+        for col in range(10):
+            for row in range(10):
+                self.settle(page)
+                score = canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]]
+                cues = page.eval("Module.quorbleAudio.log.length")
+                tap(24 * col + 12, NAV + 24 * row + 12)
+                self.settle(page)
+                # A pop changes the score bar and is heard: its cues reach Web Audio (the page keeps a log of
+                # what it played; a cue due while another plays is dropped, so one may be all). The level
+                # screen giving way to the board changes the score bar in silence.
+                heard = page.eval("Module.quorbleAudio.log.length") > cues
+                if heard and canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]] != score:
+                    return
+        self.fail("no tap on the board changed the score bar with a cue")
+
+    def test_classic_by_pointer(self):
+        page = self.open()
+        self.wait_started(page)
+        page.click(*CLASSIC)
+        time.sleep(2.5)  # the level screen
+        self.pop_somewhere(page, page.click)
+
+    def test_extreme_by_touch(self):
+        page = self.open()
+        self.wait_started(page)
+        page.tap_touch(*EXTREME)
+        time.sleep(2.5)
+
+        # In Extreme a tap selects and a second tap on the selection pops its group (of three or more).
+        def double_tap(x, y):
+            page.tap_touch(x, y)
+            time.sleep(0.3)
+            page.tap_touch(x, y)
+
+        self.pop_somewhere(page, double_tap)
+
+    def choose_deutsch(self):
+        """Game > Language > Deutsch by taps; the menu bar then reads "Spiel" as the native build draws it."""
+        german = native_shot("deutsch", [f"tap {GAME_BUTTON[0]} {GAME_BUTTON[1]}",
+                                         f"tap {LANGUAGE_ITEM[0]} {LANGUAGE_ITEM[1]}",
+                                         f"tap {DEUTSCH_ITEM[0]} {DEUTSCH_ITEM[1]}", "wait 500"])
+        page = self.open()
+        self.wait_started(page)
+        time.sleep(1)
+        for point in (GAME_BUTTON, LANGUAGE_ITEM, DEUTSCH_ITEM):
+            page.click(*point)
+            time.sleep(0.7)
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German")
+        return page, german
+
+    def test_language_deutsch_by_taps(self):
+        self.choose_deutsch()
+
+    def test_reload_keeps_the_language(self):
+        page, german = self.choose_deutsch()
+        # The registry's replace reaches the browser's storage soon after, without the page being hidden.
+        page.wait_for("Module.flushes > 0", 30, "a flush to storage")
+        page.eval("window.beforeReload = true")
+        page.send("Page.reload", {"ignoreCache": False})
+        page.wait_for("!window.beforeReload && typeof Module !== 'undefined' && Module.framesShown > 0", 90,
+                      "the reloaded page")
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German after the reload")
+
+    def test_second_tab_is_refused(self):
+        first = self.open()
+        self.wait_started(first)
+        second = self.open()
+        second.wait_for("document.querySelector('#notes p[data-kind=tab]') !== null", 30, "the refusal")
+        self.assertFalse(second.eval("Module.framesShown > 0"))
+        # The first tab, in front again, plays on.
+        first.send("Page.bringToFront")
+        time.sleep(0.5)
+        shown = first.eval("Module.framesShown")
+        first.click(*CLASSIC)
+        first.wait_for(f"Module.framesShown > {shown}", 30, "the first tab playing on")
+
+    def test_host_without_isolation_headers(self):
+        plain = Server(self.site, isolate=False)
+        self.addCleanup(plain.stop)
+        page = self.open(plain.url)
+        # The service worker adds the headers; the first visit reloads once.
+        self.wait_started(page, timeout=120)
+        self.assertTrue(page.eval("crossOriginIsolated"))
+
+    def test_offline_second_visit(self):
+        page = self.open()
+        self.wait_started(page)
+        page.wait_for("navigator.serviceWorker.ready.then(r => !!r.active)", 60, "the service worker")
+        page.wait_for("caches.keys().then(k => Promise.all(k.map(n => caches.open(n).then(c => c.keys()))))"
+                      ".then(l => l.flat().length > 5)", 60, "the cached site")
+        page.send("Network.enable")
+        page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                                       "uploadThroughput": -1})
+        page.eval("window.beforeReload = true")
+        page.send("Page.reload", {"ignoreCache": False})
+        page.wait_for("!window.beforeReload && typeof Module !== 'undefined' && Module.framesShown > 0", 90,
+                      "the page, offline")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--quorble", required=True, help="the native program, for the reference pictures")
+    parser.add_argument("--install", required=True, help="the native quorble-install")
+    parser.add_argument("--out", default=None)
+    parser.add_argument("tests", nargs="*")
+    ARGS = parser.parse_args()
+    if ARGS.out is None:
+        ARGS.out = tempfile.mkdtemp(prefix="quorble-web-test-")
+    unittest.main(argv=[sys.argv[0], "-v", *ARGS.tests])
+
+
+if __name__ == "__main__":
+    main()

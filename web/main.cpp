@@ -1,0 +1,97 @@
+// The page's program: the game in a device whose root is the browser's storage, installed there on every start
+// as the handheld's installer would have (the record of its folder and the language packs packed with the page).
+#include <emscripten.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/web/page_events.h"
+#include "res/resources.h"
+#include "shell/app.h"
+#include "store/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the page mounts the browser's storage, and where it packs the language packs.
+const fs::path DeviceRoot = "/device";
+const fs::path PackedPacks = "/packs";
+constexpr std::u16string_view InstallerKey = u"\\SOFTWARE\\Apps\\Brellix Quorble";
+constexpr std::u16string_view GameFolder = u"\\Program Files\\Quorble";
+
+std::vector<char> readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::vector<char>{};
+}
+
+// The packs of this page into the game's folder, each through a temporary and a rename, unless the same bytes
+// are there; the folder recorded once. A pack the page no longer has stays, as the desktop's installer leaves it.
+void install() {
+    std::error_code ec;
+    const fs::path folder = DeviceRoot / "Program Files" / "Quorble";
+    fs::create_directories(folder, ec);
+    for (const auto& entry : fs::directory_iterator(PackedPacks, ec)) {
+        const std::vector<char> bytes = readAll(entry.path());
+        const fs::path target = folder / entry.path().filename();
+        if (bytes.empty() || readAll(target) == bytes) continue;
+        const fs::path temp = fs::path(target).concat("~new");
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.close();
+        if (out) fs::rename(temp, target, ec);
+        if (!out || ec) std::fprintf(stderr, "quorble: cannot install %s\n", target.filename().c_str());
+    }
+    if (!readInstallDir().empty()) return;
+    plat::RegKey* key = nullptr;
+    if (plat::regCreateKey(InstallerKey, &key)) {
+        plat::regSetString(key, u"InstallDir", GameFolder);
+        plat::regCloseKey(key);
+    }
+}
+
+}  // namespace
+
+// The page's events, from the browser's thread (see platform/web/page_events.h for the fields).
+extern "C" EMSCRIPTEN_KEEPALIVE void quorble_web_event(int kind, double x, double y, int code, int down, int typed,
+                                                       int modifiers) {
+    plat::web::PageEvent e;
+    e.kind = plat::web::PageEvent::Kind(kind);
+    e.x = x;
+    e.y = y;
+    e.code = std::uint32_t(code);
+    e.down = down != 0;
+    e.typed = char16_t(typed);
+    e.ctrl = (modifiers & 1) != 0;
+    e.shift = (modifiers & 2) != 0;
+    e.alt = (modifiers & 4) != 0;
+    plat::web::pushEvent(e);
+}
+
+int main(int argc, char** argv) {
+    plat::DeviceOptions options;
+    bool exitNow = false;
+    std::string error;
+    if (!plat::parseDeviceOptions(argc, argv, options, exitNow, error)) {
+        std::fprintf(stderr, "quorble: %s\n", error.c_str());
+        return 2;
+    }
+    // A scripted run (a test's) names its shots and dumps relative to the folder the test handed over.
+    std::error_code ec;
+    if (fs::is_directory("/test", ec)) fs::current_path("/test", ec);
+    options.root = DeviceRoot;
+    plat::setDeviceRoot(DeviceRoot);
+    install();
+    plat::setAppModuleBytes(quorbleResources());
+    const int code = plat::runDevice(options, runProgram);
+    MAIN_THREAD_EM_ASM({ Module.quorbleEnded($0); }, code);
+    return code;
+}
