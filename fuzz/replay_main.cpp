@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool replay(const fs::path& file) {
+bool replayInput(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "cannot read %s\n", file.c_str());
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
             ok = false;
         }
         for (const auto& file : files) {
-            ok = replay(file) && ok;
+            ok = replayInput(file) && ok;
             ++count;
         }
     }
