@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "game_rig.h"
@@ -242,43 +243,41 @@ void recordAndReplay(const PlayOptions& options, const RigOptions& rig) {
     EXPECT_EQ(watched.scores, played.scores);
 }
 
-TEST(Replay, AWholeClassicGameReplaysBoardForBoard) {
+// Whole games in virtual time. Extreme levels are long for a random player: the last case starts from a saved
+// game that its first pop finishes, so the record begins with a resumed game and goes on across new boards.
+struct WholeGame {
+    const char* name;
     PlayOptions options;
-    options.seed = 6;
-    options.moves = 400;
-    options.quitAfter = 61;
+    void (*beforeGame)();
+};
+
+class ReplayWholeGame : public testing::TestWithParam<WholeGame> {};
+
+TEST_P(ReplayWholeGame, ReplaysBoardForBoard) {
     RigOptions rig;
     rig.startThread = true;
-    recordAndReplay(options, rig);
+    if (GetParam().beforeGame) rig.beforeGame = GetParam().beforeGame;
+    recordAndReplay(GetParam().options, rig);
 }
 
-TEST(Replay, AWholeExtremeGameReplaysBoardForBoard) {
+PlayOptions wholeGame(bool extreme, std::uint32_t seed, std::int32_t moves, std::int32_t quitAfter,
+                      std::int32_t minBoards, bool fromSavedGame) {
     PlayOptions options;
-    options.extreme = true;
-    options.seed = 5;
-    options.moves = 600;
-    options.quitAfter = 37;
-    options.minBoards = 1;
-    RigOptions rig;
-    rig.startThread = true;
-    recordAndReplay(options, rig);
+    options.extreme = extreme;
+    options.seed = seed;
+    options.moves = moves;
+    options.quitAfter = quitAfter;
+    options.minBoards = minBoards;
+    options.fromSavedGame = fromSavedGame;
+    return options;
 }
 
-// Extreme levels are long for a random player: this one starts from a saved game that its first pop finishes, so
-// the record begins with a resumed game and goes on across new boards.
-TEST(Replay, AnExtremeGameResumedAcrossLevelsReplaysBoardForBoard) {
-    PlayOptions options;
-    options.extreme = true;
-    options.seed = 2;
-    options.moves = 600;
-    options.quitAfter = 60;
-    options.minBoards = 1;
-    options.fromSavedGame = true;
-    RigOptions rig;
-    rig.startThread = true;
-    rig.beforeGame = writeNearlyDoneGame;
-    recordAndReplay(options, rig);
-}
+INSTANTIATE_TEST_SUITE_P(Replay, ReplayWholeGame,
+                         testing::Values(WholeGame{"Classic", wholeGame(false, 6, 400, 61, 3, false), nullptr},
+                                         WholeGame{"Extreme", wholeGame(true, 5, 600, 37, 1, false), nullptr},
+                                         WholeGame{"ExtremeResumedAcrossLevels", wholeGame(true, 2, 600, 60, 1, true),
+                                                   writeNearlyDoneGame}),
+                         [](const testing::TestParamInfo<WholeGame>& param) { return std::string(param.param.name); });
 
 // Played in real time: the hint walk runs for as long as the host takes between moves, so the recording holds
 // whatever it drew, and the replay must not depend on it.
