@@ -1,5 +1,5 @@
 // The line-breaking class of every code point not AL: written by tools/linebreak/gen_table.py from the
-// Unicode Character Database (Unicode 15.0, Debian's unicode-data). Do not edit: run the script.
+// Unicode Character Database (Unicode 15.0.0, Debian's unicode-data). Do not edit: run the script.
 #include "platform/gfx/line_break_table.h"
 
 #include <iterator>

@@ -8,12 +8,16 @@ are split for the rules that look at more than the class: an OP or CP that is Ea
 or CPW, which the rule between brackets and letters leaves out, and an unassigned Extended_Pictographic code
 point is IDX, which an emoji modifier sticks to. AL is the default, so its ranges are left out.
 
-usage: gen_table.py [--ucd /usr/share/unicode] [--out FILE]   (standard output without --out)
+usage: gen_table.py [--ucd /usr/share/unicode] [--out FILE | --check FILE]   (standard output without either)
+--check compares what it would write with FILE: status 0 when equal, 1 when not, 77 (skipped) when the data
+is missing or of another Unicode version than the table's.
 """
 import argparse
 import os
 import sys
 
+VERSION = "15.0.0"
+SKIPPED = 77
 DEFAULT = "AL"
 # The order of the enum in line_break_table.h.
 CLASSES = ["AL", "BK", "CR", "LF", "NL", "SP", "ZW", "ZWJ", "CM", "WJ", "GL", "BA", "HY", "NS", "BB", "B2", "CB",
@@ -97,7 +101,7 @@ def table(cls):
 def source(rows):
     lines = [
         "// The line-breaking class of every code point not AL: written by tools/linebreak/gen_table.py from the",
-        "// Unicode Character Database (Unicode 15.0, Debian's unicode-data). Do not edit: run the script.",
+        f"// Unicode Character Database (Unicode {VERSION}, Debian's unicode-data). Do not edit: run the script.",
         '#include "platform/gfx/line_break_table.h"',
         "",
         "#include <iterator>",
@@ -113,13 +117,35 @@ def source(rows):
     return "\n".join(lines)
 
 
+def version(ucd):
+    """The Unicode version LineBreak.txt's first line names ("# LineBreak-15.0.0.txt"), or None."""
+    try:
+        with open(os.path.join(ucd, "LineBreak.txt"), encoding="utf-8") as f:
+            first = f.readline().strip()
+    except OSError:
+        return None
+    return first.removeprefix("# LineBreak-").removesuffix(".txt")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ucd", default="/usr/share/unicode")
-    parser.add_argument("--out")
+    target = parser.add_mutually_exclusive_group()
+    target.add_argument("--out")
+    target.add_argument("--check")
     args = parser.parse_args()
+    found = version(args.ucd)
+    if found != VERSION:
+        print(f"gen_table.py: the table is of Unicode {VERSION}; {args.ucd} holds "
+              f"{'no LineBreak.txt' if found is None else found}", file=sys.stderr)
+        sys.exit(SKIPPED if args.check else 1)
     text = source(table(classes(args.ucd)))
-    if args.out:
+    if args.check:
+        with open(args.check, encoding="utf-8") as f:
+            if f.read() != text:
+                sys.exit(f"gen_table.py: {args.check} is not what the script writes from {args.ucd}: "
+                         f"run tools/linebreak/gen_table.py --out {args.check}")
+    elif args.out:
         with open(args.out, "w", encoding="utf-8") as f:
             f.write(text)
     else:
