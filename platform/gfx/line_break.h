@@ -12,8 +12,9 @@ namespace plat::gfx {
 // What may happen after each code point of a paragraph.
 enum class BreakAfter : std::uint8_t { Never, May, Must };
 
-// The line-breaking rules (libunibreak), as strict Japanese typography keeps them: besides a closing bracket or
-// a stop, a small kana or the long vowel mark never starts a line. The last code point's entry is Must.
+// The Unicode line-breaking rules (Unicode 15.0), as strict Japanese typography keeps them: besides a closing
+// bracket or a stop, a small kana or the long vowel mark never starts a line. The last code point's entry is
+// Must. Any values are taken: surrogates and values above U+10FFFF break as letters do.
 std::vector<BreakAfter> breakOpportunities(std::u32string_view paragraph);
 
 struct LineRange {
