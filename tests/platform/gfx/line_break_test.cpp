@@ -1,5 +1,7 @@
-// Line breaking, on texts whose every code point is one unit wide: where lines break by the Unicode rules
-// (English, Polish no-break spaces, Japanese brackets and small kana, a word wider than the box).
+// Line breaking: what the Unicode rules allow after each code point (punctuation, numbers, hyphens, ideographs,
+// combining marks, mandatory breaks, no-break spaces, Hebrew and Arabic, emoji, any value at all), and on texts
+// whose every code point is one unit wide, where lines break (English, Polish no-break spaces, Japanese
+// brackets and small kana, a word wider than the box).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,53 @@
 #include "platform/gfx/line_break.h"
 
 namespace {
+
+using plat::gfx::BreakAfter;
+
+struct BreakCase {
+    const char* name;
+    std::u32string text;
+    // One mark per code point, for what may follow it: '.' no break, '/' a break allowed, '!' a break required.
+    const char* after;
+};
+
+const BreakCase BreakCases[] = {
+    {"NotBeforeClosingPunctuation", U"(ab) cd.", "..../..!"},
+    {"NotAfterOpeningPunctuationEvenAcrossSpaces", U"( a", "..!"},
+    {"NumberWithSeparators", U"1,000.50", ".......!"},
+    {"CurrencyBeforeAndPercentAfterANumber", U"$5 5% -5", "../../.!"},
+    {"AfterAHyphenBetweenWords", U"well-known", "..../....!"},
+    {"NotAfterAHyphenAfterAHebrewLetter", U"\u05D0-\u05D1", "..!"},
+    {"BetweenEveryTwoIdeographs", U"\u6F22\u5B57\u4E8C", "//!"},
+    {"CombiningMarkStaysWithItsLetter", U"e\u0301 x", "../!"},
+    {"CombiningMarkStaysWithItsIdeograph", U"\u6F22\u0301\u5B57", "./!"},
+    {"CombiningMarkWithNoLetterStandsAsOne", U"\u0301a \u0301", "../!"},
+    {"MandatoryAfterLineFeedAndCarriageReturn", U"a\nb\rc\r\nd", ".!.!..!!"},
+    {"NoBreakSpaceGluesItsNeighbours", U"w\u00A0domu", ".....!"},
+    {"ZeroWidthSpaceAllowsABreak", U"ab\u200Bcd", "../.!"},
+    {"HebrewBreaksAtSpaces", U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD", "..../...!"},
+    {"ArabicKeepsItsMarksAndBreaksAtSpaces", U"\u0645\u064E\u0631\u062D\u0628\u0627 \u0628\u0643", "....../.!"},
+    {"LatinMayBreakBeforeAWideBracketOnly", U"ab(c)d\uFF08e\uFF09", "...../..!"},
+    {"JoinedEmojiHoldTogether", U"\U0001F468\u200D\U0001F469\U0001F44D\U0001F3FB", "../.!"},
+    {"FlagsArePairsOfRegionalIndicators", U"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE", "././!"},
+    {"Empty", U"", ""},
+    {"SurrogatesAndValuesBeyondUnicodeAreLetters", std::u32string{0xD800, U'a', 0x110000, 0xFFFFFFFF, U' ', 0xDFFF}, "..../!"},
+};
+
+class BreakTest : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(BreakTest, FollowsTheRules) {
+    const BreakCase& c = GetParam();
+    ASSERT_EQ(c.text.size(), std::string(c.after).size()) << "the case's marks do not match its text";
+    std::string seen;
+    for (BreakAfter b : plat::gfx::breakOpportunities(c.text)) {
+        seen += b == BreakAfter::Never ? '.' : b == BreakAfter::May ? '/' : '!';
+    }
+    EXPECT_EQ(seen, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BreakTest, testing::ValuesIn(BreakCases),
+                         [](const testing::TestParamInfo<BreakCase>& param) { return std::string(param.param.name); });
 
 struct WrapCase {
     const char* name;
