@@ -165,7 +165,8 @@ class BrowserTest(unittest.TestCase):
         self.wait_started(page)
         # The title and the score tables take turns every 5 s: the title comes back within 15 s.
         self.wait_rows(page, title, (NAV, H), what="the title")
-        self.assertFalse(page.eval("document.getElementById('notes').hidden === false"))
+        notes = page.eval("document.getElementById('notes').hidden ? '' : document.getElementById('notes').textContent")
+        self.assertEqual(notes, "", "the page shows a note")
 
     def settle(self, page, quiet=0.6, timeout=30):
         """Waits until the page has presented no frame for `quiet` seconds (the board at rest)."""
