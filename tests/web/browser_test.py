@@ -158,6 +158,41 @@ def native_recorded_game():
     return out / "root", printed.stdout.strip()
 
 
+def group_of(board, col, row):
+    """The cells of the group of equal colours (values 0 to 4) at (col, row), as the game floods it."""
+    value = board[col * 10 + row]
+    if not 0 <= value <= 4:
+        return []
+    seen, todo = {(col, row)}, [(col, row)]
+    while todo:
+        c, r = todo.pop()
+        for n in ((c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)):
+            if 0 <= n[0] < 10 and 0 <= n[1] < 10 and n not in seen and board[n[0] * 10 + n[1]] == value:
+                seen.add(n)
+                todo.append(n)
+    return sorted(seen)
+
+
+def find_swap(board):
+    """An Extreme swap of two neighbouring colours that makes a group of three or more: the cell to select, its
+    neighbour to tap, the board after the swap and the cells of the group it makes."""
+    for col in range(10):
+        for row in range(10):
+            for other in ((col + 1, row), (col, row + 1)):
+                if other[0] > 9 or other[1] > 9:
+                    continue
+                a, b = board[col * 10 + row], board[other[0] * 10 + other[1]]
+                if not (0 <= a <= 4 and 0 <= b <= 4) or a == b:
+                    continue
+                swapped = list(board)
+                swapped[col * 10 + row], swapped[other[0] * 10 + other[1]] = b, a
+                for cell in ((col, row), other):
+                    group = group_of(swapped, *cell)
+                    if len(group) >= 3:
+                        return (col, row), other, swapped, group
+    raise AssertionError("the board offers no swap that makes a group")
+
+
 def with_checksum(code, change):
     """The code's bytes changed by `change`, with the checksum made right again: a forged code."""
     data = bytearray(base64.urlsafe_b64decode(code + "=" * (-len(code) % 4)))
@@ -246,18 +281,64 @@ class BrowserTest(unittest.TestCase):
         self.pop_somewhere(page, page.click)
 
     def test_extreme_by_touch(self):
-        page = self.open()
+        """An Extreme select, swap and pop by touch. The page's script only dumps the game's state, which tells the
+        test the board; after the pop the page quits and the native program watches what the page recorded, which
+        must end on the board the page shows."""
+        page = self.browser.new_page()
+        dumps = "".join("dump out/state.json\nwait 200\n" for _ in range(1500))
+        page.send("Page.addScriptToEvaluateOnNewDocument",
+                  {"source": "window.quorbleTestFiles = " + json.dumps({"script.txt": dumps}) + ";"})
+        page.goto(self.server.url + "?args=--script%20script.txt")
         self.wait_started(page)
+        self.game_state(page, lambda d: d["state"] == 256, "the title")
         page.tap_touch(*EXTREME)
-        time.sleep(2.5)
+        start = self.game_state(page, lambda d: d["state"] == 1 and d["extremeMode"] == 1, "the Extreme board")
+        selected, neighbour, swapped, group = find_swap(start["board"])
 
-        # In Extreme a tap selects and a second tap on the selection pops its group (of three or more).
-        def double_tap(x, y):
-            page.tap_touch(x, y)
-            time.sleep(0.3)
-            page.tap_touch(x, y)
+        def touch(cell):
+            page.tap_touch(24 * cell[0] + 12, NAV + 24 * cell[1] + 12)
 
-        self.pop_somewhere(page, double_tap)
+        touch(selected)
+        self.game_state(page, lambda d: (d["selCol"], d["selRow"]) == selected, "the selection")
+        touch(neighbour)
+        self.game_state(page, lambda d: d["state"] == 1 and d["board"] == swapped, "the swap")
+        for _ in range(2):  # the first tap selects, the second pops the group
+            touch(group[0])
+        popped = self.game_state(page, lambda d: d["state"] == 1 and d["levelPoints"] > 0, "the pop")
+        self.assertEqual(popped["levelPoints"], len(group) * (len(group) - 2))
+
+        # Ctrl+Q quits as on the desktop, keeping the game's record in "lastgame.dat".
+        for kind in ("keyDown", "keyUp"):
+            page.send("Input.dispatchKeyEvent", {"type": kind, "key": "q", "code": "KeyQ", "modifiers": 2,
+                                                 "windowsVirtualKeyCode": 81})
+        page.wait_for("Module.exitCode !== undefined", 60, "the page to quit")
+        recorded = page.eval("btoa(String.fromCharCode.apply(null, "
+                             "FS.readFile('/device/Program Files/Quorble/lastgame.dat')))")
+        root = installed_root("extreme-recorded")
+        (root / GAME_FOLDER / "lastgame.dat").write_bytes(base64.b64decode(recorded))
+        printed = subprocess.run([ARGS.quorble, "--root", str(root), "--last-replay"], capture_output=True,
+                                 text=True, timeout=60)
+        self.assertEqual(printed.returncode, 0, printed.stderr)
+        out = Path(ARGS.out) / "native" / "extreme-watched"
+        native_run("extreme-watched", ["wait 30000", f"dump {out / 'final.json'}"],
+                   ("--replay", printed.stdout.strip(), "--speed", "8"), end="press Escape")
+        watched = json.loads((out / "final.json").read_text())
+        self.assertEqual((watched["board"], watched["levelPoints"]), (popped["board"], popped["levelPoints"]))
+
+    def game_state(self, page, condition, what, timeout=60):
+        """The game's state dump, written by the page's script, once `condition` holds for it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            text = page.eval("(() => { try { return FS.readFile('/test/out/state.json', { encoding: 'utf8' }); }"
+                             " catch (e) { return null; } })()")
+            try:
+                dump = json.loads(text) if text else None
+            except ValueError:
+                dump = None  # caught while being written
+            if dump is not None and condition(dump):
+                return dump
+            time.sleep(0.1)
+        self.fail(f"the game's state never showed {what}")
 
     def choose_deutsch(self):
         """Game > Language > Deutsch by taps; the menu bar then reads "Spiel" as the native build draws it."""
