@@ -423,6 +423,13 @@ class BrowserTest(unittest.TestCase):
         self.wait_rows(page, final, (NAV, H), timeout=120, what="the replay's last picture")
         self.assertEqual(self.device_files(page), [])
         self.assertFalse(page.eval("document.getElementById('notes').hidden === false"))
+        # Escape ends the watching, as on the desktop; the page goes on to the game at its plain address.
+        page.eval("window.beforeLeaving = true")
+        for kind in ("keyDown", "keyUp"):
+            page.send("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape",
+                                                 "windowsVirtualKeyCode": 27})
+        page.wait_for("!window.beforeLeaving && location.hash === '' && typeof Module !== 'undefined' && "
+                      "Module.framesShown > 0", 90, "the game after the watching")
 
     def test_damaged_links_are_refused(self):
         _, code = native_recorded_game()
