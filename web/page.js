@@ -144,6 +144,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   function modifiers(e) { return (e.ctrlKey ? 1 : 0) | (e.shiftKey ? 2 : 0) | (e.altKey ? 4 : 0); }
   function onKey(e, down) {
+    if (e.target instanceof HTMLInputElement) return;  // the link field of "Copy replay link": the browser's keys
     if (down) audio.resume();
     if (e.key === 'F11') return;  // the browser's own full screen
     var code = keyCode(e);
@@ -327,6 +328,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   window.addEventListener('resize', placeShare);
   placeShare();
   share.addEventListener('click', function () {
+    share.blur();  // the keys stay the game's
     if (started) Module._quorble_web_last_replay();
   });
   function showLink(text, link) {
