@@ -36,7 +36,10 @@ def texts(paths, langnames, lcids):
     chars |= {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2026, 0x20AC, 0x2022}
     for path in paths:
         with open(path, encoding="utf-8") as f:
-            chars |= {ord(c) for c in f.read() if ord(c) >= 0x20}
+            text = f.read()
+        chars |= {ord(c) for c in text if ord(c) >= 0x20}
+        # A C++ source names its symbols (the soft keyboard's keys) by escapes.
+        chars |= {int(code, 16) for code in re.findall(r"\\u([0-9A-Fa-f]{4})", text)}
     with tempfile.TemporaryDirectory() as tmp:
         table = os.path.join(tmp, "names.cpp")
         subprocess.run([langnames, table], check=True, capture_output=True)
@@ -70,7 +73,7 @@ def main():
     ap.add_argument("--table", required=True, help="the C++ table to write")
     ap.add_argument("--langnames", required=True, help="the host's quorble-langnames")
     ap.add_argument("--lcids", default="", help="the shipped packs' LCIDs, hexadecimal, separated by ';'")
-    ap.add_argument("texts", nargs="+", help="resource scripts whose texts are shown")
+    ap.add_argument("texts", nargs="+", help="resource scripts and sources whose texts are shown")
     args = ap.parse_args()
     lcids = {int(x, 16) for x in args.lcids.replace(",", ";").split(";") if x}
     chars = texts(args.texts, args.langnames, lcids)

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/device.h"
@@ -14,8 +15,12 @@
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/web/page_events.h"
+#include "replay/board_replay.h"
+#include "replay/share_code.h"
 #include "res/resources.h"
 #include "shell/app.h"
+#include "shell/launch.h"
+#include "store/replay_files.h"
 #include "store/settings.h"
 
 namespace fs = std::filesystem;
@@ -76,12 +81,50 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorble_web_event(int kind, double x, doubl
     plat::web::pushEvent(e);
 }
 
+// The page's "Copy replay link": the last game's code, as --last-replay prints it, handed to
+// Module.quorbleLastReplay (an empty text when no game has been played here). The files are read on a thread of
+// its own, since the browser's thread serves the file system the device's threads wait on.
+extern "C" EMSCRIPTEN_KEEPALIVE void quorble_web_last_replay() {
+    std::thread([] {
+        replay::Replay last;
+        const std::string code = readLastReplay(last) ? replay::encodeCode(last) : std::string();
+        MAIN_THREAD_EM_ASM({ Module.quorbleLastReplay(UTF8ToString($0), $1); }, code.c_str(), last.ended ? 1 : 0);
+    }).detach();
+}
+
+namespace {
+
+// The page's own note when a replay link is refused (the page has no standard error to read).
+void refuseReplay(const std::string& error) {
+    std::fprintf(stderr, "quorble: the replay is refused: %s\n", error.c_str());
+    MAIN_THREAD_EM_ASM({ Module.quorbleSay('replay', 'This replay link cannot be watched: it is damaged, or it is ' +
+                                           'not a game that Quorble played (' + UTF8ToString($0) + ').'); },
+                       error.c_str());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     plat::DeviceOptions options;
     bool exitNow = false;
     std::string error;
-    if (!plat::parseDeviceOptions(argc, argv, options, exitNow, error)) {
+    // The page's address asks for a replay or the daily board as the desktop's command line does.
+    Launch& launch = currentLaunch();
+    if (!takeLaunchOptions(argc, argv, launch, error) ||
+        !plat::parseDeviceOptions(argc, argv, options, exitNow, error)) {
         std::fprintf(stderr, "quorble: %s\n", error.c_str());
+        return 2;
+    }
+    if (launch.kind == Launch::Kind::Verify || launch.kind == Launch::Kind::LastReplay) {
+        std::fprintf(stderr, "quorble: the page does not take --verify or --last-replay\n");
+        return 2;
+    }
+    // A link's code is data, never a file's name: read and checked before the device starts.
+    replay::Outcome outcome;
+    if (launch.kind == Launch::Kind::Watch && (!replay::decodeCode(launch.source, launch.replay, error) ||
+                                               !replay::replayOnBoard(launch.replay, outcome, error))) {
+        refuseReplay(error);
+        MAIN_THREAD_EM_ASM({ Module.quorbleEnded($0); }, 2);
         return 2;
     }
     // A scripted run (a test's) names its shots and dumps relative to the folder the test handed over.
@@ -91,7 +134,8 @@ int main(int argc, char** argv) {
     plat::setDeviceRoot(DeviceRoot);
     install();
     plat::setAppModuleBytes(quorbleResources());
-    const int code = plat::runDevice(options, runProgram);
+    int code = plat::runDevice(options, runProgram);
+    if (code == 0) code = launchStatus();
     MAIN_THREAD_EM_ASM({ Module.quorbleEnded($0); }, code);
     return code;
 }

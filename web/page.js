@@ -30,6 +30,29 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   Module.arguments = Module.arguments || [];
   if (params.has('args') && window.quorbleTestFiles) Module.arguments = params.get('args').split(' ').filter(Boolean);
 
+  // --- The address: #replay=CODE watches a replay, #daily[=classic|extreme] plays the day's board --------------
+  // Handed to the program as the desktop's --replay and --daily. The code is data, never an address to load
+  // from: only its own alphabet gets through, and no longer than the game's readers take.
+  var MaxCodeLength = 1 << 20;
+  var launch = (function (hash) {
+    var m = /^#daily(?:=(classic|extreme))?$/.exec(hash);
+    if (m) return { args: m[1] ? ['--daily', m[1]] : ['--daily'] };
+    m = /^#replay=(.*)$/.exec(hash);
+    if (!m) return { args: [] };  // no fragment, or one of no meaning here: the game as usual
+    if (m[1].length > 0 && m[1].length <= MaxCodeLength && /^[A-Za-z0-9_-]+$/.test(m[1])) {
+      return { args: ['--replay', m[1]], watching: true };
+    }
+    return { refused: true, args: [] };
+  })(location.hash);
+  Module.arguments = Module.arguments.concat(launch.args);
+  if (launch.refused) {
+    say('replay', 'This replay link cannot be watched: a replay code holds only letters, digits, "-" and "_" ' +
+        '(the link may have been cut or changed on its way).');
+    Module.noInitialRun = true;
+  }
+  // Another fragment typed into the address of the open page: start again with it.
+  window.addEventListener('hashchange', function () { location.reload(); });
+
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.warn(text); };
 
@@ -121,6 +144,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   function modifiers(e) { return (e.ctrlKey ? 1 : 0) | (e.shiftKey ? 2 : 0) | (e.altKey ? 4 : 0); }
   function onKey(e, down) {
+    if (e.target instanceof HTMLInputElement) return;  // the link field of "Copy replay link": the browser's keys
     if (down) audio.resume();
     if (e.key === 'F11') return;  // the browser's own full screen
     var code = keyCode(e);
@@ -287,5 +311,63 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   Module.quorbleEnded = function (code) {
     Module.exitCode = code;
     flush();
+    // Done or Exit ends the watching of a replay: the page goes on to the game itself.
+    if (launch.watching && code === 0) location.replace(location.pathname + location.search);
+  };
+
+  // --- "Copy replay link": the last game played here, as a link that watches it -----------------------------
+  var share = document.getElementById('share');
+  // In the corner beside or below the screen; a window of the screen's own shape leaves no room for it.
+  function placeShare() {
+    share.hidden = false;
+    var scale = Math.min(window.innerWidth / 240, window.innerHeight / 320);
+    var right = (window.innerWidth - 240 * scale) / 2;
+    var below = (window.innerHeight - 320 * scale) / 2;
+    share.hidden = right < share.offsetWidth + 8 && below < share.offsetHeight + 8;
+  }
+  window.addEventListener('resize', placeShare);
+  placeShare();
+  share.addEventListener('click', function () {
+    share.blur();  // the keys stay the game's
+    if (started) Module._quorble_web_last_replay();
+  });
+  function showLink(text, link) {
+    var box = document.getElementById('notes');
+    var line = box.querySelector('p[data-kind=link]') || document.createElement('p');
+    line.dataset.kind = 'link';
+    line.textContent = text;
+    if (link) {
+      var field = document.createElement('input');
+      field.readOnly = true;
+      field.value = link;
+      field.size = 40;
+      line.appendChild(document.createElement('br'));
+      line.appendChild(field);
+    }
+    var close = document.createElement('button');
+    close.textContent = 'Close';
+    close.addEventListener('click', function () {
+      line.remove();
+      box.hidden = box.childElementCount === 0;
+    });
+    line.appendChild(close);
+    box.appendChild(line);
+    box.hidden = false;
+    if (link) { field.focus(); field.select(); }
+  }
+  // The code of the last game, from the program (web/main.cpp); empty when none was played on this device.
+  Module.quorbleLastReplay = function (code, ended) {
+    if (!code) {
+      showLink('No game has been played in this browser yet: there is no replay to share.');
+      return;
+    }
+    var link = location.origin + location.pathname + '#replay=' + code;
+    var what = ended ? 'your last game' : 'your last game (unfinished: the replay stops where it stands)';
+    var offer = function () { showLink('The clipboard was refused. Copy this link to ' + what + ':', link); };
+    if (!navigator.clipboard || !navigator.clipboard.writeText) { offer(); return; }
+    navigator.clipboard.writeText(link).then(function () {
+      share.textContent = 'Link copied';
+      setTimeout(function () { share.textContent = 'Copy replay link'; }, 2000);
+    }, offer);
   };
 })();

@@ -1,7 +1,9 @@
 // A greedy player for the whole-game tests: given a board as the game's dump shows it, plans the moves of the
 // rest of the level with the board rules themselves and predicts the board after each one.
 //
-//   quorble_plan classic|extreme RANDOM_STATE DROP_COUNTER LEVEL_POINTS LEVEL_TARGET MAX_MOVES < 100 cell values
+//   quorble_plan classic|extreme RANDOM_STATE DROP_COUNTER LEVEL_POINTS LEVEL_TARGET MAX_MOVES [lowest] < 100 cells
+//
+// With "lowest" it plays toward the end of the game instead: always the move worth the fewest points.
 //
 // Prints one line per move, "pop C R POINTS" or "swap C1 R1 C2 R2 pop C R POINTS", each followed by
 // "board V0 ... V99" (column-major, as the dump's "board") and "random STATE DROPS", the state after the pop and
@@ -153,8 +155,9 @@ void printBoard(const Board& board) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::cerr << "usage: quorble_plan classic|extreme RANDOM DROPS LEVEL_POINTS TARGET MAX_MOVES < cells\n";
+    const bool lowest = argc == 8 && std::string(argv[7]) == "lowest";
+    if (argc != 7 && !lowest) {
+        std::cerr << "usage: quorble_plan classic|extreme RANDOM DROPS LEVEL_POINTS TARGET MAX_MOVES [lowest] < cells\n";
         return 2;
     }
     Position start;
@@ -172,17 +175,18 @@ int main(int argc, char** argv) {
     }
     std::vector<Move> line;
     std::int64_t budget = 200000;
-    if (!search(start, target, maxMoves, budget, line)) {
-        // No line reaches the target: play the greedy line to the end of the game.
+    if (lowest || !search(start, target, maxMoves, budget, line)) {
+        // No line reaches the target (or none is wanted): one move at a time to the end of the game.
         line.clear();
         Position p(start);
-        for (std::int32_t i = 0; i < maxMoves; ++i) {
+        for (std::int32_t i = 0; i < maxMoves && p.points < target; ++i) {
             std::vector<Move> moves = candidates(p.board);
             if (moves.empty()) {
                 break;
             }
-            apply(p, moves.front(), target);
-            line.push_back(moves.front());
+            const Move& move = lowest ? moves.back() : moves.front();
+            apply(p, move, target);
+            line.push_back(move);
         }
     }
     Position p(start);

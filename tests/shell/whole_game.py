@@ -92,11 +92,12 @@ def read_dump(path):
         fail(f"cannot read the dump {path}: {error}")
 
 
-def plan(planner, dump, max_moves):
-    """The planner's moves for the rest of the level: (move, predicted board, points) tuples."""
+def plan(planner, dump, max_moves, lowest=False):
+    """The planner's moves for the rest of the level: (move, predicted board, points) tuples. With `lowest`, the
+    moves worth least, which lead to the end of the game."""
     mode = "extreme" if dump["extremeMode"] else "classic"
     args = [str(planner), mode, str(dump["randomState"]), str(dump["dropCounter"]), str(dump["levelPoints"]),
-            str(dump["levelTarget"]), str(max_moves)]
+            str(dump["levelTarget"]), str(max_moves)] + (["lowest"] if lowest else [])
     result = subprocess.run(args, input=" ".join(str(v) for v in dump["board"]), capture_output=True, text=True,
                             timeout=60)
     if result.returncode != 0:
@@ -233,14 +234,16 @@ def play(args):
     expected = []   # (dump path, predicted board, level points, level)
     level_starts = [(1, out / "level-1.json", out / "level-1.png")]
     level = 1
+    ended = None    # the board the last move leaves, once the script plays to the end of the game
     while True:
-        run(args.quorble, out, script, f"round-{level}")
+        run(args.quorble, out, script, f"round-{level}" if ended is None else "round-end")
         start_dump = read_dump(out / f"level-{level}.json")
         if start_dump["level"] != level or start_dump["state"] != 1:
             fail(f"level {level} did not start: {json.dumps({k: start_dump[k] for k in ('state', 'level')})}")
-        if level > args.levels:
+        finishing = level > args.levels
+        if ended is not None or (finishing and not args.to_end):
             break
-        moves = plan(args.planner, start_dump, 400)
+        moves = plan(args.planner, start_dump, 400, lowest=finishing)
         if not moves:
             fail(f"level {level}: no move on the new board")
         points = start_dump["levelPoints"]
@@ -266,6 +269,10 @@ def play(args):
                 level_starts.append((level, out / f"level-{level}.json", out / f"level-{level}.png"))
                 idle_from = when + LEVEL_IDLE
                 break
+            if finishing and index == len(moves) - 1:
+                ended = (board, points, level)
+                end_of_game(script, out, when)
+                break
             dump = out / f"move-{level}-{index}.json"
             script.at(when + MOVE_SETTLED, f"dump {dump}")
             if index == 0:
@@ -277,6 +284,45 @@ def play(args):
             fail(f"level {level}: the game ended before the target ({points} of {target} points)")
 
     check(out, expected, level_starts, extreme, args.levels)
+    if ended is not None:
+        check_end(out, ended, extreme)
+
+
+def end_of_game(script, out, when):
+    """After the last pop: the game-over picture, the name dialog, a name typed and the score table."""
+    # The name dialog follows the game-over picture by half a second, the picture the pop by a third of one.
+    script.at(when + 500, f"shot {out}/game-over.png")
+    script.at(when + 1500, f"dump {out}/game-over.json")
+    script.at(when + 2000, f"shot {out}/name-dialog.png")
+    script.at(when + 2000, "key Tester")
+    script.at(when + 2000, "press Return")
+    script.at(when + 2700, f"shot {out}/final-table.png")
+    script.at(when + 2700, f"dump {out}/final-table.json")
+
+
+def check_end(out, ended, extreme):
+    board, points, level = ended
+    over = read_dump(out / "game-over.json")
+    if (over["state"], over["level"], over["levelPoints"], over["board"]) != (32, level, points, board):
+        fail(f"no game over on the predicted board: state {over['state']} level {over['level']} "
+             f"points {over['levelPoints']}")
+    final = over["totalPoints"] + over["levelPoints"]
+    table = read_dump(out / "final-table.json")
+    prefix = "extreme" if extreme else "classic"
+    scores, names = over[prefix + "Scores"], over[prefix + "Names"]
+    place = next((i for i, score in enumerate(scores) if score <= final), None)
+    if place is not None:  # a new entry goes above an equal score and pushes the last one out
+        scores, names = scores[:place] + [final] + scores[place:9], names[:place] + ["Tester"] + names[place:9]
+    if (table["state"], table["extremeMode"], table["totalPoints"]) != (128, int(extreme), final) or \
+            table[prefix + "Scores"] != scores or table[prefix + "Names"] != names:
+        fail(f"the score table after the game: state {table['state']}, {table[prefix + 'Scores']}, expected "
+             f"{final} points as 'Tester' at place {place}")
+    pictures = [read_png(out / f"{name}.png") for name in ("game-over", "name-dialog", "final-table")]
+    for a, b in zip(pictures, pictures[1:]):
+        if not region_differs(a, b, CLIENT_TOP, CLIENT_TOP + 268):
+            fail("the game-over picture, the name dialog and the score table do not follow one another")
+    print(f"whole_game: the game ended at level {level} with {final} points, filed at place "
+          f"{'none' if place is None else place + 1}")
 
 
 def check(out, expected, level_starts, extreme, levels):
@@ -340,6 +386,8 @@ def main():
     parser.add_argument("--planner", required=True)
     parser.add_argument("--mode", choices=["classic", "extreme"], required=True)
     parser.add_argument("--levels", type=int, default=2, help="levels to finish")
+    parser.add_argument("--to-end", action="store_true",
+                        help="then play the moves worth least to the end of the game, the name entry and the table")
     parser.add_argument("--out", required=True)
     play(parser.parse_args())
 

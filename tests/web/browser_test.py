@@ -4,9 +4,12 @@ plays by mouse and by touch, switches the language, keeps its files across a rel
 offline and from a host without the isolation headers. Pictures are checked against the native build's headless
 screenshots of the same input, at one device pixel per screen pixel (a 240 x 320 window)."""
 import argparse
+import base64
 import functools
 import http.server
 import importlib.util
+import json
+import random
 import shutil
 import struct
 import subprocess
@@ -33,6 +36,7 @@ LANGUAGE_ITEM = (40, 267)
 DEUTSCH_ITEM = (120, 182)   # the second of eight items: English and the seven packs
 SCORE_ROWS = (NAV + 240, NAV + 268)
 MENU_BAR_ROWS = (294, 320)
+GAME_FOLDER = "Program Files/Quorble"  # on a device the installer made
 
 ARGS = None
 
@@ -110,19 +114,91 @@ def canvas_rows(page):
     return rgb565([bytes(b for i, b in enumerate(rgba[y * W * 4:(y + 1) * W * 4]) if i % 4 < 3) for y in range(H)])
 
 
-def native_shot(name, lines):
-    """The native build's headless screenshot after `lines`, on a fresh device with the packs installed."""
-    out = Path(ARGS.out) / "native" / name
-    shutil.rmtree(out, ignore_errors=True)
-    (out / "root").mkdir(parents=True)
-    subprocess.run([ARGS.install, "--root", str(out / "root")], check=True, capture_output=True)
+def installed_root(name):
+    """A fresh native device with the packs installed, in a folder of the test's own."""
+    root = Path(ARGS.out) / "native" / name / "root"
+    shutil.rmtree(root.parent, ignore_errors=True)
+    root.mkdir(parents=True)
+    subprocess.run([ARGS.install, "--root", str(root)], check=True, capture_output=True)
+    return root
+
+
+def native_run(name, lines, extra=(), end="quit"):
+    """Runs the native build headless on `lines` on a fresh device with the packs installed; returns its folder."""
+    out = installed_root(name).parent
     script = out / "script.txt"
-    script.write_text("\n".join(lines + [f"shot {out / 'shot.png'}", "quit"]) + "\n")
+    script.write_text("\n".join(lines + [end]) + "\n")
     result = subprocess.run([ARGS.quorble, "--headless", "--fast", "--clock", str(CLOCK), "--root",
-                             str(out / "root"), "--script", str(script)], capture_output=True, text=True, timeout=300)
+                             str(out / "root"), "--script", str(script), *extra], capture_output=True, text=True,
+                            timeout=300)
     if result.returncode != 0:
         raise AssertionError(f"native run {name}: {result.returncode} {result.stderr}")
+    return out
+
+
+def native_shot(name, lines, extra=(), end="quit"):
+    """The native build's headless screenshot after `lines`, on a fresh device with the packs installed."""
+    out = Path(ARGS.out) / "native" / name
+    native_run(name, lines + [f"shot {out / 'shot.png'}"], extra, end)
     return rgb565(png_pixels(out / "shot.png"))
+
+
+@functools.lru_cache(maxsize=None)
+def native_recorded_game():
+    """A short Classic game played natively and left unfinished: its device folder and its share code."""
+    rng = random.Random(3)
+    lines = [f"tap {CLASSIC[0]} {CLASSIC[1]}", "wait 3000"]
+    for _ in range(14):
+        lines += [f"tap {24 * rng.randrange(10) + 12} {NAV + 24 * rng.randrange(10) + 12}", "wait 1200"]
+    out = native_run("recorded", lines)
+    printed = subprocess.run([ARGS.quorble, "--root", str(out / "root"), "--last-replay"], capture_output=True,
+                             text=True, timeout=60)
+    if printed.returncode != 0 or not printed.stdout.strip():
+        raise AssertionError(f"--last-replay: {printed.returncode} {printed.stderr}")
+    return out / "root", printed.stdout.strip()
+
+
+def group_of(board, col, row):
+    """The cells of the group of equal colours (values 0 to 4) at (col, row), as the game floods it."""
+    value = board[col * 10 + row]
+    if not 0 <= value <= 4:
+        return []
+    seen, todo = {(col, row)}, [(col, row)]
+    while todo:
+        c, r = todo.pop()
+        for n in ((c + 1, r), (c - 1, r), (c, r + 1), (c, r - 1)):
+            if 0 <= n[0] < 10 and 0 <= n[1] < 10 and n not in seen and board[n[0] * 10 + n[1]] == value:
+                seen.add(n)
+                todo.append(n)
+    return sorted(seen)
+
+
+def find_swap(board):
+    """An Extreme swap of two neighbouring colours that makes a group of three or more: the cell to select, its
+    neighbour to tap, the board after the swap and the cells of the group it makes."""
+    for col in range(10):
+        for row in range(10):
+            for other in ((col + 1, row), (col, row + 1)):
+                if other[0] > 9 or other[1] > 9:
+                    continue
+                a, b = board[col * 10 + row], board[other[0] * 10 + other[1]]
+                if not (0 <= a <= 4 and 0 <= b <= 4) or a == b:
+                    continue
+                swapped = list(board)
+                swapped[col * 10 + row], swapped[other[0] * 10 + other[1]] = b, a
+                for cell in ((col, row), other):
+                    group = group_of(swapped, *cell)
+                    if len(group) >= 3:
+                        return (col, row), other, swapped, group
+    raise AssertionError("the board offers no swap that makes a group")
+
+
+def with_checksum(code, change):
+    """The code's bytes changed by `change`, with the checksum made right again: a forged code."""
+    data = bytearray(base64.urlsafe_b64decode(code + "=" * (-len(code) % 4)))
+    change(data)
+    data[-4:] = struct.pack("<I", zlib.crc32(bytes(data[:-4])))
+    return base64.urlsafe_b64encode(bytes(data)).decode().rstrip("=")
 
 
 class BrowserTest(unittest.TestCase):
@@ -206,18 +282,64 @@ class BrowserTest(unittest.TestCase):
         self.pop_somewhere(page, page.click)
 
     def test_extreme_by_touch(self):
-        page = self.open()
+        """An Extreme select, swap and pop by touch. The page's script only dumps the game's state, which tells the
+        test the board; after the pop the page quits and the native program watches what the page recorded, which
+        must end on the board the page shows."""
+        page = self.browser.new_page()
+        dumps = "".join("dump out/state.json\nwait 200\n" for _ in range(1500))
+        page.send("Page.addScriptToEvaluateOnNewDocument",
+                  {"source": "window.quorbleTestFiles = " + json.dumps({"script.txt": dumps}) + ";"})
+        page.goto(self.server.url + "?args=--script%20script.txt")
         self.wait_started(page)
+        self.game_state(page, lambda d: d["state"] == 256, "the title")
         page.tap_touch(*EXTREME)
-        time.sleep(2.5)
+        start = self.game_state(page, lambda d: d["state"] == 1 and d["extremeMode"] == 1, "the Extreme board")
+        selected, neighbour, swapped, group = find_swap(start["board"])
 
-        # In Extreme a tap selects and a second tap on the selection pops its group (of three or more).
-        def double_tap(x, y):
-            page.tap_touch(x, y)
-            time.sleep(0.3)
-            page.tap_touch(x, y)
+        def touch(cell):
+            page.tap_touch(24 * cell[0] + 12, NAV + 24 * cell[1] + 12)
 
-        self.pop_somewhere(page, double_tap)
+        touch(selected)
+        self.game_state(page, lambda d: (d["selCol"], d["selRow"]) == selected, "the selection")
+        touch(neighbour)
+        self.game_state(page, lambda d: d["state"] == 1 and d["board"] == swapped, "the swap")
+        for _ in range(2):  # the first tap selects, the second pops the group
+            touch(group[0])
+        popped = self.game_state(page, lambda d: d["state"] == 1 and d["levelPoints"] > 0, "the pop")
+        self.assertEqual(popped["levelPoints"], len(group) * (len(group) - 2))
+
+        # Ctrl+Q quits as on the desktop, keeping the game's record in "lastgame.dat".
+        for kind in ("keyDown", "keyUp"):
+            page.send("Input.dispatchKeyEvent", {"type": kind, "key": "q", "code": "KeyQ", "modifiers": 2,
+                                                 "windowsVirtualKeyCode": 81})
+        page.wait_for("Module.exitCode !== undefined", 60, "the page to quit")
+        recorded = page.eval("btoa(String.fromCharCode.apply(null, "
+                             "FS.readFile('/device/Program Files/Quorble/lastgame.dat')))")
+        root = installed_root("extreme-recorded")
+        (root / GAME_FOLDER / "lastgame.dat").write_bytes(base64.b64decode(recorded))
+        printed = subprocess.run([ARGS.quorble, "--root", str(root), "--last-replay"], capture_output=True,
+                                 text=True, timeout=60)
+        self.assertEqual(printed.returncode, 0, printed.stderr)
+        out = Path(ARGS.out) / "native" / "extreme-watched"
+        native_run("extreme-watched", ["wait 30000", f"dump {out / 'final.json'}"],
+                   ("--replay", printed.stdout.strip(), "--speed", "8"), end="press Escape")
+        watched = json.loads((out / "final.json").read_text())
+        self.assertEqual((watched["board"], watched["levelPoints"]), (popped["board"], popped["levelPoints"]))
+
+    def game_state(self, page, condition, what, timeout=60):
+        """The game's state dump, written by the page's script, once `condition` holds for it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            text = page.eval("(() => { try { return FS.readFile('/test/out/state.json', { encoding: 'utf8' }); }"
+                             " catch (e) { return null; } })()")
+            try:
+                dump = json.loads(text) if text else None
+            except ValueError:
+                dump = None  # caught while being written
+            if dump is not None and condition(dump):
+                return dump
+            time.sleep(0.1)
+        self.fail(f"the game's state never showed {what}")
 
     def choose_deutsch(self):
         """Game > Language > Deutsch by taps; the menu bar then reads "Spiel" as the native build draws it."""
@@ -266,6 +388,82 @@ class BrowserTest(unittest.TestCase):
         # The service worker adds the headers; the first visit reloads once.
         self.wait_started(page, timeout=120)
         self.assertTrue(page.eval("crossOriginIsolated"))
+
+    def device_files(self, page):
+        return page.eval("FS.readdir('/device/Program Files/Quorble').filter(n => n.endsWith('.dat'))")
+
+    def test_replay_link_round_trip(self):
+        """The page's "Copy replay link" gives the link of the last game, and the link plays that game in the
+        page to the picture the native --replay ends on, writing nothing of the watcher's."""
+        root, code = native_recorded_game()
+        final = native_shot("watched", ["wait 90000"], ("--replay", code), end="press Escape")
+        # The player's device holds the native game as its last: the page reads it with the game's own code.
+        page = self.open_sized(self.server.url, 520)  # room for the control beside the screen
+        self.wait_started(page)
+        data = base64.b64encode((root / GAME_FOLDER / "lastgame.dat").read_bytes()).decode()
+        page.eval(f"FS.writeFile('/device/Program Files/Quorble/lastgame.dat', "
+                  f"Uint8Array.from(atob('{data}'), c => c.charCodeAt(0))), true")
+        box = page.eval("(() => { const r = document.getElementById('share').getBoundingClientRect();"
+                        " return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null; })()")
+        self.assertIsNotNone(box, "no room was found for the control beside the screen")
+        try:  # where the browser lets the test read the clipboard
+            self.browser.send("Browser.grantPermissions", {"origin": self.server.url.rstrip("/"),
+                                                           "permissions": ["clipboardReadWrite"]})
+        except cdp.BrowserError:
+            pass
+        page.click(*box)
+        # On the clipboard, or shown to be copied by hand where the clipboard is refused.
+        link = page.wait_for("(document.querySelector('#notes p[data-kind=link] input') || {}).value || "
+                             "navigator.clipboard.readText().catch(() => '')", 30, "the replay link")
+        self.assertEqual(link, self.server.url + "#replay=" + code)
+
+        watcher = cdp.Browser()
+        self.addCleanup(watcher.close)
+        page = self.open(link, watcher)
+        self.wait_started(page)
+        self.wait_rows(page, final, (NAV, H), timeout=120, what="the replay's last picture")
+        self.assertEqual(self.device_files(page), [])
+        self.assertFalse(page.eval("document.getElementById('notes').hidden === false"))
+        # Escape ends the watching, as on the desktop; the page goes on to the game at its plain address.
+        page.eval("window.beforeLeaving = true")
+        for kind in ("keyDown", "keyUp"):
+            page.send("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape",
+                                                 "windowsVirtualKeyCode": 27})
+        page.wait_for("!window.beforeLeaving && location.hash === '' && typeof Module !== 'undefined' && "
+                      "Module.framesShown > 0", 90, "the game after the watching")
+
+    def test_damaged_links_are_refused(self):
+        _, code = native_recorded_game()
+        middle = len(code) // 2
+        cases = {
+            "a changed letter": code[:middle] + ("A" if code[middle] != "A" else "B") + code[middle + 1:],
+            "a forged score": with_checksum(code, lambda d: d.__setitem__(2, d[2] ^ 1)),
+            "a foreign character": code[:middle] + "%3Cb%3E" + code[middle:],
+            "an address": "https://example.com/x.js",
+        }
+        for what, bad in cases.items():
+            with self.subTest(what):
+                page = self.open(self.server.url + "#replay=" + bad)
+                page.wait_for("document.querySelector('#notes p[data-kind=replay]') !== null", 90, "the note")
+                # Refused before the device starts: the program ends at once, or never begins.
+                page.wait_for("runtimeInitialized && (Module.exitCode === 2 || Module.noInitialRun)", 90,
+                              "the program to stop")
+                self.assertFalse(page.eval("Module.framesShown > 0"), "a refused replay showed a frame")
+                page.close()
+
+    def test_daily_link_starts_the_board(self):
+        """#daily plays the day's board at once, without the title (the test fixes the device's clock)."""
+        board = native_shot("daily", ["wait 3000"], ("--daily",))
+        page = self.browser.new_page()
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": "window.quorbleTestFiles = {};"})
+        page.goto(f"{self.server.url}?args=--clock%20{CLOCK}#daily")
+        self.wait_started(page)
+        self.wait_rows(page, board, (NAV, NAV + 268), what="the daily board")
+
+    def open_sized(self, url, width):
+        page = self.browser.new_page(width=width)
+        page.goto(url)
+        return page
 
     def test_offline_second_visit(self):
         page = self.open()

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The browser build is the same game: one script with one clock, run headless in virtual time by the native
 program and by the page in headless Chromium, gives byte-identical dumps and screenshots. The scripts are those
-tests/shell/whole_game.py writes for a Classic and an Extreme game played through two levels (title, score table,
-every move's dump, mid-pop and level screenshots), on devices with the language packs installed."""
+tests/shell/whole_game.py writes for a whole Classic and a whole Extreme game (title, score table, a level won,
+then every move to the game's end, the game-over picture, the name typed into its dialog and the score table it
+is filed in: every move's dump, mid-pop, level and end screenshots), on devices with the language packs
+installed."""
 import argparse
 import json
 import re
@@ -32,7 +34,7 @@ def game_script(args, mode, work):
     """whole_game.py's final script for `mode`, with its files named relative to the run's folder (out/)."""
     out = work / "plan"
     result = subprocess.run([sys.executable, str(WHOLE_GAME), "--quorble", args.quorble, "--planner", args.planner,
-                             "--mode", mode, "--levels", "2", "--out", str(out)], capture_output=True, text=True,
+                             "--mode", mode, "--levels", "1", "--to-end", "--out", str(out)], capture_output=True, text=True,
                             timeout=1200)
     if result.returncode != 0:
         fail(f"{mode}: whole_game.py failed: {result.stderr.strip()}")
@@ -72,7 +74,7 @@ def browser_run(server, script):
         if code != 0:
             fail(f"browser run: exit {code}")
         import base64
-        return {name: base64.b64decode(data) for name, data in page.eval("Module.quorbleTestOutput()").items()}
+        return {name: base64.b64decode(data) for name, data in page.eval("Module.quorbleTestOutput()", 300).items()}
     finally:
         browser.close()
 
