@@ -348,10 +348,12 @@ class BrowserTest(unittest.TestCase):
                                          f"tap {DEUTSCH_ITEM[0]} {DEUTSCH_ITEM[1]}", "wait 500"])
         page = self.open()
         self.wait_started(page)
-        time.sleep(1)
+        # Each tap opens what the next one hits: it waits for the frame that shows it, under load too.
         for point in (GAME_BUTTON, LANGUAGE_ITEM, DEUTSCH_ITEM):
+            self.settle(page)
+            shown = page.eval("Module.framesShown")
             page.click(*point)
-            time.sleep(0.7)
+            page.wait_for(f"Module.framesShown > {shown}", 30, f"a frame after the tap at {point}")
         self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German")
         return page, german
 
