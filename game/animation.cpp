@@ -135,6 +135,9 @@ std::int32_t Game::tick() {
         break;
     case StateRepaint:
         state = nextState;
+        if (state == StateIdle) {
+            checkpoint();  // a move's last repaint: the board is at rest
+        }
         break;
     case StateLevelUp:
         if (stateTick++ >= 7) {

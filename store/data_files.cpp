@@ -172,7 +172,7 @@ bool readSavedGame(Game& game) {
         }
     }
     // A saved game is resumed once, so it goes whether or not it can be played.
-    plat::deleteFile(*path);
+    removeSavedGame();
 
     if (got != SaveFileSize) {
         return false;
@@ -221,4 +221,10 @@ void writeSavedGame(const Game& game) {
         }
     }
     writeAll(*path, bytes);
+}
+
+void removeSavedGame() {
+    if (const auto path = dataFilePath(dataFolder(), SaveFileName)) {
+        plat::deleteFile(*path);
+    }
 }
