@@ -15,7 +15,6 @@ void Game::loadAll() {
     if (readSavedGame(*this)) {
         recordResume();
         resumeGame();
-        checkpoint();  // reading the saved game deleted it
     }
 }
 
