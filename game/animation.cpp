@@ -136,7 +136,7 @@ std::int32_t Game::tick() {
     case StateRepaint:
         state = nextState;
         if (state == StateIdle) {
-            checkpoint();  // a move's last repaint: the board is at rest
+            checkpoint();  // at rest again: after a move, the level screen or a repaint
         }
         break;
     case StateLevelUp:

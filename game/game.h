@@ -276,7 +276,7 @@ public:
     void loadScores();      // lock held: the tables and the sound switch, without resuming a saved game
     void saveAll();         // lock held; with `checkpointing`, a game over or left also loses its "save.dat"
     // With `checkpointing`, leaves what a shutdown now would: called when the board comes to rest after a move, a
-    // resumed game is shown and a game is left, so that a program ended without warning resumes the game as it
+    // resumed game is put back and a game is left, so that a program ended without warning resumes the game as it
     // stood after its last move. Lock held.
     void checkpoint();
     // The host may end the program without warning from now on (a page hidden): the checkpoint of a game at

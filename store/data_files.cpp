@@ -172,7 +172,7 @@ bool readSavedGame(Game& game) {
         }
     }
     // A saved game is resumed once, so it goes whether or not it can be played.
-    removeSavedGame();
+    plat::deleteFile(*path);
 
     if (got != SaveFileSize) {
         return false;
