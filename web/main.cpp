@@ -91,6 +91,8 @@ int main(int argc, char** argv) {
     plat::setDeviceRoot(DeviceRoot);
     install();
     plat::setAppModuleBytes(quorbleResources());
+    // A page may be ended without warning and never reaches a shutdown's save: the game keeps a checkpoint.
+    programOptions().checkpoint = true;
     const int code = plat::runDevice(options, runProgram);
     MAIN_THREAD_EM_ASM({ Module.quorbleEnded($0); }, code);
     return code;
