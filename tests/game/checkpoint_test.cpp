@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 fs::path savePath() { return plat::deviceRoot() / "save.dat"; }
 
-std::vector<char> readBytes(const fs::path& path) {
+std::vector<char> fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -29,7 +29,7 @@ std::vector<char> readBytes(const fs::path& path) {
 std::map<std::string, std::vector<char>> rootFiles() {
     std::map<std::string, std::vector<char>> files;
     for (const auto& entry : fs::recursive_directory_iterator(plat::deviceRoot())) {
-        if (entry.is_regular_file()) files[entry.path().string()] = readBytes(entry.path());
+        if (entry.is_regular_file()) files[entry.path().string()] = fileBytes(entry.path());
     }
     return files;
 }
@@ -37,7 +37,7 @@ std::map<std::string, std::vector<char>> rootFiles() {
 // What a shutdown now would write as "save.dat" (the checkpoint there, if any, is put back).
 std::vector<char> shutdownSave(Game& game) {
     const bool had = fs::exists(savePath());
-    const std::vector<char> kept = readBytes(savePath());
+    const std::vector<char> kept = fileBytes(savePath());
     {
         std::lock_guard lock(game.gameLock);
         const bool checkpointing = game.checkpointing;
@@ -45,7 +45,7 @@ std::vector<char> shutdownSave(Game& game) {
         game.saveAll();
         game.checkpointing = checkpointing;
     }
-    std::vector<char> bytes = readBytes(savePath());
+    std::vector<char> bytes = fileBytes(savePath());
     fs::remove(savePath());
     if (had) std::ofstream(savePath(), std::ios::binary).write(kept.data(), std::streamsize(kept.size()));
     return bytes;
@@ -83,7 +83,7 @@ std::int32_t playMoves(Game& game, std::int32_t moves) {
         if (game.state != StateIdle) break;
         ++rests;
         if (game.checkpointing) {
-            const std::vector<char> checkpoint = readBytes(savePath());
+            const std::vector<char> checkpoint = fileBytes(savePath());
             EXPECT_EQ(checkpoint, shutdownSave(game)) << "move " << move;
             fs::remove(savePath());
         } else {
@@ -167,9 +167,9 @@ TEST(Checkpoint, SuspendWritesOnlyAGameAtRest) {
             }
             game.onSuspend();
             if (c.written) {
-                EXPECT_EQ(readBytes(savePath()), shutdownSave(game)) << c.state;
+                EXPECT_EQ(fileBytes(savePath()), shutdownSave(game)) << c.state;
             } else {
-                EXPECT_EQ(readBytes(savePath()), stale) << c.state;
+                EXPECT_EQ(fileBytes(savePath()), stale) << c.state;
             }
         }
     });
@@ -188,10 +188,47 @@ TEST(Checkpoint, AResumedGameIsCheckpointedAtOnce) {
             EXPECT_EQ(game.state, StateIdle);
             EXPECT_EQ(fs::exists(savePath()), checkpointing);
             if (checkpointing) {
-                EXPECT_EQ(readBytes(savePath()), saved);
+                EXPECT_EQ(fileBytes(savePath()), saved);
             }
         });
     }
+}
+
+// With the real animation thread: the checkpoint written by that thread at a rest and by the window thread on a
+// suspend, the second tap waiting meanwhile for the board.
+TEST(Checkpoint, BothThreadsWriteItUnderTheLock) {
+    RigOptions options;
+    options.startThread = true;
+    withGame(
+        [](Game& game) {
+            game.checkpointing = true;
+            lastMoveBoard(game);
+            {
+                std::lock_guard lock(game.gameLock);
+                // Two more pairs in the top row, so that neither pop ends the game.
+                for (const std::int32_t col : {0, 1, 4, 5}) {
+                    game.board.setCell(col, 0, 0);
+                }
+            }
+            game.onStylusDown(cellAt(8, 0));
+            game.onSuspend();
+            game.onStylusDown(cellAt(0, 0));  // carried out once the first pop has come to rest
+            for (;;) {
+                {
+                    std::lock_guard lock(game.gameLock);
+                    if (game.state == StateIdle || game.state == StateGameOver) break;
+                }
+                plat::sleepMs(20);
+            }
+            std::lock_guard lock(game.gameLock);
+            ASSERT_EQ(game.state, StateIdle);
+            EXPECT_EQ(game.levelPoints, 4);
+            const std::vector<char> checkpoint = fileBytes(savePath());
+            fs::remove(savePath());
+            game.saveAll();
+            EXPECT_EQ(checkpoint, fileBytes(savePath()));
+        },
+        options);
 }
 
 // The desktop: moves, rests, the page-hidden message and a game left write nothing; the shutdown saves.
