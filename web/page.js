@@ -206,8 +206,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (!visible) flush();
   }
   document.addEventListener('visibilitychange', function () { shown(document.visibilityState !== 'hidden'); });
-  // A page being left may still count as shown.
-  window.addEventListener('pagehide', function () { shown(false); });
+  // A page being left may still count as shown; it is flushed as it goes in any case.
+  window.addEventListener('pagehide', function () { shown(false); flush(); });
   window.addEventListener('pageshow', function () { shown(document.visibilityState !== 'hidden'); });
   if (document.visibilityState === 'hidden') shown(false);
 
