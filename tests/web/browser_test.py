@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium, driven over the DevTools protocol: the page starts and shows the title,
-plays by mouse and by touch, switches the language, keeps its files across a reload, refuses a second tab, runs
-offline and from a host without the isolation headers. Pictures are checked against the native build's headless
-screenshots of the same input, at one device pixel per screen pixel (a 240 x 320 window)."""
+plays by mouse and by touch, switches the language, keeps its files, a game in progress and a high score just
+entered across a reload, plays on when storage is refused, refuses a second tab, runs offline and from a host
+without the isolation headers, and says what is wrong where it cannot run. Pictures are checked against the
+native build's headless screenshots of the same input, at one device pixel per screen pixel (a 240 x 320 window)."""
 import argparse
 import functools
 import http.server
@@ -114,8 +115,9 @@ def write_png(path, width, height, rgba):
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-                           chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
+                           chunk(b"IEND", b""))
 
 
 def canvas_rows(page):
@@ -138,9 +140,9 @@ def native_shots(name, runs, files=None):
     for number, lines in enumerate(runs):
         script = out / f"script-{number}.txt"
         script.write_text("\n".join(lines + ["quit"]) + "\n")
-        result = subprocess.run([str(Path(ARGS.quorble).resolve()), "--headless", "--fast", "--clock", str(CLOCK), "--root",
-                                 str(out / "root"), "--script", script.name], cwd=out, capture_output=True,
-                                text=True, timeout=300)
+        result = subprocess.run([str(Path(ARGS.quorble).resolve()), "--headless", "--fast", "--clock", str(CLOCK),
+                                 "--root", str(out / "root"), "--script", script.name], cwd=out,
+                                capture_output=True, text=True, timeout=300)
         if result.returncode != 0:
             raise AssertionError(f"native run {name}: {result.returncode} {result.stderr}")
     return {png.stem: rgb565(png_pixels(png)) for png in out.glob("*.png")}
@@ -305,8 +307,8 @@ class BrowserTest(unittest.TestCase):
         # The name dialog, the table after the entry, and on the next start the Classic table (title, Extreme
         # table, title, Classic table: 5 s each).
         shots = native_shots("high-score", [
-            ["wait 1000", "shot resumed.png", f"tap {tap[0]} {tap[1]}", "wait 1500", "shot dialog.png", "key tester", "press Return",
-             "wait 500", "shot entered.png"],
+            ["wait 1000", "shot resumed.png", f"tap {tap[0]} {tap[1]}", "wait 1500", "shot dialog.png",
+             "key tester", "press Return", "wait 500", "shot entered.png"],
             ["wait 16000", "shot classic-table.png"],
         ], {"save.dat": save})
         page = self.open()
@@ -376,7 +378,8 @@ class BrowserTest(unittest.TestCase):
         self.addCleanup(browser.close)
         page = self.open(plain.url.replace("127.0.0.1", "quorble.test"), browser)
         page.wait_for(NOTES.format("isolation") + ".length === 1", 30, "the note")
-        self.assertIn('"Cross-Origin-Opener-Policy: same-origin"', page.eval(NOTES.format("isolation") + "[0].textContent"))
+        note = page.eval(NOTES.format("isolation") + "[0].textContent")
+        self.assertIn('"Cross-Origin-Opener-Policy: same-origin"', note)
         self.assertFalse(page.eval("isSecureContext || typeof Module !== 'undefined'"))
 
     def test_offline_second_visit(self):
