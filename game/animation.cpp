@@ -135,6 +135,9 @@ std::int32_t Game::tick() {
         break;
     case StateRepaint:
         state = nextState;
+        if (state == StateIdle) {
+            checkpoint();  // at rest again: after a move, the level screen or a repaint
+        }
         break;
     case StateLevelUp:
         if (stateTick++ >= 7) {

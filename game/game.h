@@ -195,6 +195,9 @@ public:
     // nothing to the game but end the watching.
     bool watching = false;
     std::shared_ptr<struct Playback> playback;
+    // Keeping a checkpoint (see checkpoint()): the program in a browser page, which may be ended without warning,
+    // switches it on; the desktop program saves only at shutdown.
+    bool checkpointing = false;
 
     // ---- Recording (game/recording.cpp); lock held ---------------------------------------------------
     std::uint64_t boardSeedTime();  // what a new board is seeded with: a queued seed, else the device clock
@@ -271,7 +274,14 @@ public:
     // ---- Saved data (game/persistence.cpp over store/) -----------------------------------------
     void loadAll();         // lock held
     void loadScores();      // lock held: the tables and the sound switch, without resuming a saved game
-    void saveAll();         // lock held
+    void saveAll();         // lock held; with `checkpointing`, a game over or left also loses its "save.dat"
+    // With `checkpointing`, leaves what a shutdown now would: called when the board comes to rest after a move, a
+    // resumed game is put back and a game is left, so that a program ended without warning resumes the game as it
+    // stood after its last move. Lock held.
+    void checkpoint();
+    // The host may end the program without warning from now on (a page hidden): the checkpoint of a game at
+    // rest (a move under way writes it at its rest). Takes the lock.
+    void onSuspend();
 
     // ---- The script driver's snapshot (game/state_dump.cpp); takes the lock ----------------------
     // The Language sub-menu is listed only `onWindowThread`: the menu bar and its menus belong to that thread.

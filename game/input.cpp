@@ -199,6 +199,7 @@ void Game::commandNewGame() {
     stateTick = 0;
     rightButtonDown = 0;
     hideRulesButton(true);
+    checkpoint();  // the game left is not resumed
 }
 
 void Game::toggleTitleAndScores() {

@@ -1,4 +1,4 @@
-// Loading and saving the game's data at start-up, at the end of a game and at shutdown.
+// Loading and saving the game's data at start-up, at the end of a game and at shutdown, and the checkpoint.
 #include "game/game.h"
 #include "store/data_files.h"
 
@@ -25,7 +25,28 @@ void Game::saveAll() {
     keepRecording();
     writeScoreFile(*this);
     if (state == StateGameOver || state == StateScoreTable || state == StateTitle) {
+        // The checkpoint of a game now over or left must not bring it back on the next start.
+        if (checkpointing) {
+            removeSavedGame();
+        }
         return;
     }
     writeSavedGame(*this);
+}
+
+void Game::checkpoint() {
+    if (checkpointing) {
+        saveAll();
+    }
+}
+
+void Game::onSuspend() {
+    std::lock_guard lock(gameLock);
+    // Only a game at rest: saved now, a pop under way would be saved undone and dropped from the game's record
+    // while it goes on. Outside a game there is nothing to keep: its end took the checkpoint away, and before
+    // the load message a title may stand over a saved game not yet read.
+    constexpr std::int32_t resting = StateIdle | StateHint | StateLevelUp;
+    if ((state & resting) != 0) {
+        checkpoint();
+    }
 }

@@ -70,6 +70,9 @@ void Game::resumeGame() {
     stateTick = 0;
     hideRulesButton(false);
     state = StateIdle;
+    // Reading the saved game deleted it: the checkpoint goes back before the wipe's pauses, so that no moment
+    // passes without one.
+    checkpoint();
     levelStartWipe();
     // The wipe blacks the score bar and an idle board never repaints it, so it would stay black until the
     // first pop: show the resumed points at once.

@@ -49,6 +49,7 @@ enum : std::uint32_t {
     MsgMouseMove = 512,
     MsgLButtonDown = 513,
     MsgLButtonUp = 514,
+    MsgSuspend = 536,                // the host may end the program without warning from now on (a page hidden)
     MsgUser = 1024,
     MsgMenuBarHideButton = 1028,     // wParam command, lParam 1 hide / 0 show
     MsgMenuBarIsButtonHidden = 1036, // wParam command; returns 1 when the button is hidden

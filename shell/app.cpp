@@ -27,12 +27,18 @@ plat::Window* ownerWindow = nullptr;
 
 }  // namespace
 
+ProgramOptions& programOptions() {
+    static ProgramOptions options;
+    return options;
+}
+
 int runProgram() {
     // The glyph sets first and the Game second, destroyed the other way round: the order the two objects
     // have always had. They are built here rather than before main() because the Game's constructor writes
     // registry keys, and the device (its root folder and registry) exists only once the options are parsed.
     theDigitFonts.emplace();
     theGame.emplace();
+    theGame->checkpointing = programOptions().checkpoint;
     plat::setStateDumper([] {
         // The menu bar and its menus belong to the window thread, which may be rebuilding them (a language
         // switch does): the dump is taken there, between two of its messages. With no window left to ask, it is

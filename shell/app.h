@@ -14,6 +14,14 @@ constexpr std::uint32_t LoadMessage = plat::MsgUser;
 // std::string that receives it; the answer is 1.
 constexpr std::uint32_t DumpMessage = plat::MsgUser + 1;
 
+// What the host program asks of the game beyond the device's options, set before runProgram.
+struct ProgramOptions {
+    // Keep a checkpoint of the game in play (Game::checkpoint), for a host that may end the program without
+    // warning: the browser page's program sets it; the desktop program saves at shutdown only.
+    bool checkpoint = false;
+};
+ProgramOptions& programOptions();
+
 // Builds the program-wide DigitFonts and then the Game, runs the entry function, and destroys them in the
 // reverse order. Runs on the device's main thread, which exists only once the host options are parsed.
 int runProgram();

@@ -87,6 +87,9 @@ plat::LResult gameWindowProc(plat::Window* window, std::uint32_t message, plat::
         game->stopAnimation();
         plat::postQuitMessage(0);
         return 0;
+    case plat::MsgSuspend:
+        game->onSuspend();
+        return 0;
     case plat::MsgSettingChange:
         plat::handleSettingChange(window, wParam, lParam, &activateInfo);
         return 0;

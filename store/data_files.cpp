@@ -222,3 +222,9 @@ void writeSavedGame(const Game& game) {
     }
     writeAll(*path, bytes);
 }
+
+void removeSavedGame() {
+    if (const auto path = dataFilePath(dataFolder(), SaveFileName)) {
+        plat::deleteFile(*path);
+    }
+}

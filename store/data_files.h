@@ -25,3 +25,5 @@ void writeScoreFile(const Game& game);
 bool readSavedGame(Game& game);
 // Writes "save.dat" from the points, rule set, level and the board's cells.
 void writeSavedGame(const Game& game);
+// Deletes "save.dat", if there is one.
+void removeSavedGame();

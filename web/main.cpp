@@ -134,6 +134,8 @@ int main(int argc, char** argv) {
     plat::setDeviceRoot(DeviceRoot);
     install();
     plat::setAppModuleBytes(quorbleResources());
+    // A page may be ended without warning and never reaches a shutdown's save: the game keeps a checkpoint.
+    programOptions().checkpoint = true;
     int code = plat::runDevice(options, runProgram);
     if (code == 0) code = launchStatus();
     MAIN_THREAD_EM_ASM({ Module.quorbleEnded($0); }, code);

@@ -80,7 +80,6 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   window.addEventListener('resize', fitCanvas);
   fitCanvas();
-  if (document.visibilityState === 'hidden') send(PageEvent.Visibility, 0, 0, 1);
 
   Module.framesShown = 0;
   // Rows [first, last) of the scaled picture (RGBA, `width` wide, starting at column `left`).
@@ -198,8 +197,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
 
   // --- The device root in the browser's storage ---------------------------------------------------------------
   // Files reach storage only at a flush: soon after every replace of a file (a rename), and at once when the
-  // page is hidden, since a browser may end a hidden page without warning.
-  var storage = { mounted: false, flushing: false, again: false, timer: 0 };
+  // page is hidden, since a browser may end a hidden page without warning. Hiding the page also asks the game
+  // for its checkpoint, which it writes a little later on its own thread: while the page is hidden, every
+  // replace is flushed at once, so that checkpoint reaches storage too.
+  var storage = { mounted: false, flushing: false, again: false, timer: 0, hidden: false };
   function flush() {
     if (!storage.mounted) return;
     clearTimeout(storage.timer);
@@ -215,15 +216,24 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     });
   }
   function flushSoon() {
+    if (storage.hidden) { flush(); return; }
     if (!storage.mounted || storage.timer) return;
     storage.timer = setTimeout(flush, 250);
   }
   Module.quorbleFlush = flush;
-  document.addEventListener('visibilitychange', function () {
-    send(PageEvent.Visibility, 0, 0, document.visibilityState === 'hidden' ? 1 : 0);
-    if (document.visibilityState === 'hidden') flush();
-  });
-  window.addEventListener('pagehide', flush);
+  // Nothing waits to reach storage: no flush under way or due (a test waits for this before a reload).
+  Module.quorbleStored = function () { return !storage.flushing && !storage.timer; };
+  function shown(visible) {
+    if (storage.hidden === !visible) return;
+    storage.hidden = !visible;
+    send(PageEvent.Visibility, 0, 0, visible ? 0 : 1);
+    if (!visible) flush();
+  }
+  document.addEventListener('visibilitychange', function () { shown(document.visibilityState !== 'hidden'); });
+  // A page being left may still count as shown; it is flushed as it goes in any case.
+  window.addEventListener('pagehide', function () { shown(false); flush(); });
+  window.addEventListener('pageshow', function () { shown(document.visibilityState !== 'hidden'); });
+  if (document.visibilityState === 'hidden') shown(false);
 
   Module.preRun = Module.preRun || [];
   Module.preRun.push(function () {

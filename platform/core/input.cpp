@@ -165,6 +165,13 @@ void requestClose() {
     k->kick();
 }
 
+void requestSuspend() {
+    Kernel* k = kernel();
+    if (!k) return;
+    Lock lock(k->mutex);
+    if (Window* w = programWindow(*k)) k->post(w, MsgSuspend, 0, 0);
+}
+
 std::uint32_t keyCodeFor(char16_t c) {
     if (c >= u'a' && c <= u'z') return std::uint32_t(c - u'a' + u'A');
     if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return c;

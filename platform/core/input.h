@@ -35,6 +35,9 @@ void typeKeys(std::u16string_view text);
 void injectText(std::u16string_view text);
 // Closing the desktop window: MsgClose to the program's window (or the quit message when it has none yet).
 void requestClose();
+// The host may end the program without warning from now on (the browser page was hidden): MsgSuspend to the
+// program's window, which keeps what must not be lost. Dropped while the program has no window.
+void requestSuspend();
 // The key code of a typed character: letters and digits are their upper-case codes, space is KeySpace, else 0.
 std::uint32_t keyCodeFor(char16_t c);
 

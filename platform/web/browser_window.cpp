@@ -123,11 +123,14 @@ void DesktopWindow::run(Kernel* k) {
         case web::PageEvent::Text:
             injectText(std::u16string_view(&e.typed, 1));
             return;
-        case web::PageEvent::Resize:
         case web::PageEvent::Visibility:
+            // A hidden page may be ended without warning: the program keeps what it must now.
+            if (e.code != 0) requestSuspend();
+            return;
+        case web::PageEvent::Resize:
             return;
         }
-};
+    };
     while (!deviceOver(k)) {
         std::deque<web::PageEvent> events;
         {

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The browser build in headless Chromium, driven over the DevTools protocol: the page starts and shows the title,
-plays by mouse and by touch, switches the language, keeps its files across a reload, refuses a second tab, runs
-offline and from a host without the isolation headers. Pictures are checked against the native build's headless
-screenshots of the same input, at one device pixel per screen pixel (a 240 x 320 window)."""
+plays by mouse and by touch, switches the language, keeps its files, a game in progress and a high score just
+entered across a reload, plays on when storage is refused, refuses a second tab, runs offline and from a host
+without the isolation headers, and says what is wrong where it cannot run. Pictures are checked against the
+native build's headless screenshots of the same input, at one device pixel per screen pixel (a 240 x 320 window)."""
 import argparse
 import base64
 import functools
@@ -36,7 +37,10 @@ LANGUAGE_ITEM = (40, 267)
 DEUTSCH_ITEM = (120, 182)   # the second of eight items: English and the seven packs
 SCORE_ROWS = (NAV + 240, NAV + 268)
 MENU_BAR_ROWS = (294, 320)
-GAME_FOLDER = "Program Files/Quorble"  # on a device the installer made
+GAME_FOLDER = Path("Program Files") / "Quorble"  # in the device root: "save.dat" and "scores.dat"
+IN_PAGE = "/device/" + GAME_FOLDER.as_posix()
+NOTES = "document.querySelectorAll('#notes p[data-kind={}]')"
+SAVE_SHOWN = f"FS.readdir('{IN_PAGE}').includes('save.dat')"  # the folder's listing: a deleted file's name may linger
 
 ARGS = None
 
@@ -107,6 +111,18 @@ def rgb565(rows):
     return [bytes(v >> (2 if i % 3 == 1 else 3) for i, v in enumerate(row)) for row in rows]
 
 
+def write_png(path, width, height, rgba):
+    """An 8-bit RGB PNG of RGBA pixels (what the page showed when a picture check failed)."""
+    raw = b"".join(b"\0" + bytes(b for i, b in enumerate(rgba[y * width * 4:(y + 1) * width * 4]) if i % 4 < 3)
+                   for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    Path(path).write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
+                           chunk(b"IEND", b""))
+
+
 def canvas_rows(page):
     width, height, rgba = page.screen()
     if (width, height) != (W, H):
@@ -116,7 +132,7 @@ def canvas_rows(page):
 
 def installed_root(name):
     """A fresh native device with the packs installed, in a folder of the test's own."""
-    root = Path(ARGS.out) / "native" / name / "root"
+    root = Path(ARGS.out).resolve() / "native" / name / "root"
     shutil.rmtree(root.parent, ignore_errors=True)
     root.mkdir(parents=True)
     subprocess.run([ARGS.install, "--root", str(root)], check=True, capture_output=True)
@@ -141,6 +157,29 @@ def native_shot(name, lines, extra=(), end="quit"):
     out = Path(ARGS.out) / "native" / name
     native_run(name, lines + [f"shot {out / 'shot.png'}"], extra, end)
     return rgb565(png_pixels(out / "shot.png"))
+
+
+def native_shots(name, runs, files=None):
+    """The native build's headless screenshots on a fresh device with the packs installed (and `files` put into
+    the game's folder): one run of the program per list of script lines, each on the device the last one left, a
+    line "shot NAME" naming a picture. Returns the pictures by name."""
+    out = installed_root(name).parent
+    for file, data in (files or {}).items():
+        (out / "root" / GAME_FOLDER / file).write_bytes(data)
+    for number, lines in enumerate(runs):
+        script = out / f"script-{number}.txt"
+        script.write_text("\n".join(lines + ["quit"]) + "\n")
+        result = subprocess.run([str(Path(ARGS.quorble).resolve()), "--headless", "--fast", "--clock", str(CLOCK),
+                                 "--root", str(out / "root"), "--script", script.name], cwd=out,
+                                capture_output=True, text=True, timeout=300)
+        if result.returncode != 0:
+            raise AssertionError(f"native run {name}: {result.returncode} {result.stderr}")
+    return {png.stem: rgb565(png_pixels(png)) for png in out.glob("*.png")}
+
+
+def saved_game(total, points, level, cells):
+    """A "save.dat" of a Classic game: points, level and the cells column by column."""
+    return struct.pack("<iiii", total, points, 0, level) + bytes(v & 0xFF for v in cells)
 
 
 @functools.lru_cache(maxsize=None)
@@ -233,7 +272,9 @@ class BrowserTest(unittest.TestCase):
                 return
             time.sleep(0.2)
         differing = [y for y in range(rows[0], rows[1]) if got[y] != expected[y]]
-        self.fail(f"{what}: rows {differing[:5]}... differ from the native picture")
+        shown = Path(ARGS.out) / f"{self.id().rsplit('.', 1)[-1]}-shown.png"
+        write_png(shown, *page.screen())
+        self.fail(f"{what}: rows {differing[:5]}... differ from the native picture (the page's is {shown})")
 
     def test_title_shows(self):
         title = native_shot("title", ["wait 1000"])
@@ -314,7 +355,7 @@ class BrowserTest(unittest.TestCase):
                                                  "windowsVirtualKeyCode": 81})
         page.wait_for("Module.exitCode !== undefined", 60, "the page to quit")
         recorded = page.eval("btoa(String.fromCharCode.apply(null, "
-                             "FS.readFile('/device/Program Files/Quorble/lastgame.dat')))")
+                             f"FS.readFile('{IN_PAGE}/lastgame.dat')))")
         root = installed_root("extreme-recorded")
         (root / GAME_FOLDER / "lastgame.dat").write_bytes(base64.b64decode(recorded))
         printed = subprocess.run([ARGS.quorble, "--root", str(root), "--last-replay"], capture_output=True,
@@ -364,11 +405,79 @@ class BrowserTest(unittest.TestCase):
         page, german = self.choose_deutsch()
         # The registry's replace reaches the browser's storage soon after, without the page being hidden.
         page.wait_for("Module.flushes > 0", 30, "a flush to storage")
+        self.reload(page)
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German after the reload")
+
+    def reload(self, page):
+        """Reloads the page once nothing waits to reach storage, without hiding it first (as a killed tab goes)."""
+        page.wait_for("Module.quorbleStored()", 30, "the files in storage")
         page.eval("window.beforeReload = true")
         page.send("Page.reload", {"ignoreCache": False})
         page.wait_for("!window.beforeReload && typeof Module !== 'undefined' && Module.framesShown > 0", 90,
                       "the reloaded page")
-        self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German after the reload")
+
+    def test_reload_keeps_the_game_in_progress(self):
+        page = self.open()
+        self.wait_started(page)
+        page.click(*CLASSIC)
+        time.sleep(2.5)  # the level screen
+        for _ in range(3):
+            self.pop_somewhere(page, page.click)
+        self.settle(page)
+        before = canvas_rows(page)
+        self.assertTrue(page.eval(SAVE_SHOWN), "no checkpoint at rest")
+        self.reload(page)
+        self.wait_rows(page, before, (NAV, H), what="the game as it stood before the reload")
+
+    def test_reload_keeps_the_high_score_just_entered(self):
+        # A saved Classic game whose one pair, popped, ends it (game_over.py's); "tester" files 312 points.
+        pair = (8, 0)
+        cells = [0 if row == 0 and col >= 8 else 1 + (col + 2 * row) % 4 for col in range(10) for row in range(10)]
+        save = saved_game(300, 10, 2, cells)
+        tap = (24 * pair[0] + 12, NAV + 24 * pair[1] + 12)
+        # The name dialog, the table after the entry, and on the next start the Classic table (title, Extreme
+        # table, title, Classic table: 5 s each).
+        shots = native_shots("high-score", [
+            ["wait 1000", "shot resumed.png", f"tap {tap[0]} {tap[1]}", "wait 1500", "shot dialog.png",
+             "key tester", "press Return", "wait 500", "shot entered.png"],
+            ["wait 16000", "shot classic-table.png"],
+        ], {"save.dat": save})
+        page = self.open()
+        self.wait_started(page)
+        # Put in place at the title, which leaves it alone (hiding the page as it goes checkpoints only a game), or
+        # read by a start not yet over, which puts its checkpoint back at once: the next start resumes it.
+        page.eval(f"FS.writeFile('{IN_PAGE}/save.dat', new Uint8Array({list(save)})); Module.quorbleFlush()")
+        self.reload(page)
+        self.wait_rows(page, shots["resumed"], (NAV, H), what="the saved game resumed")
+        page.click(*tap)
+        # Above the soft keyboard, some of whose arrows the page draws from another font than the desktop.
+        self.wait_rows(page, shots["dialog"], (NAV, 200), what="the name dialog")
+        for key in "tester":
+            for kind in ("keyDown", "keyUp"):
+                page.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": "Key" + key.upper(),
+                                                     "text": key if kind == "keyDown" else ""})
+        for kind in ("keyDown", "keyUp"):
+            page.send("Input.dispatchKeyEvent", {"type": kind, "key": "Enter", "code": "Enter",
+                                                 "windowsVirtualKeyCode": 13})
+        self.wait_rows(page, shots["entered"], (NAV, H), what="the score table with the entry")
+        self.assertFalse(page.eval(SAVE_SHOWN), "a finished game left a save")
+        self.reload(page)
+        self.wait_rows(page, shots["classic-table"], (NAV, H), timeout=60, what="the Classic table after the reload")
+
+    def test_storage_refused(self):
+        # As where storage is denied (private browsing, a sandboxed frame): IndexedDB refuses to open.
+        page = self.browser.new_page()
+        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "IDBFactory.prototype.open = function () { throw new DOMException("
+            "'access to the Indexed Database API is denied in this context', 'SecurityError'); };")})
+        page.goto(self.server.url)
+        self.wait_started(page)
+        page.click(*CLASSIC)
+        time.sleep(2.5)
+        self.pop_somewhere(page, page.click)
+        page.eval("Module.quorbleFlush()")
+        self.assertEqual(page.eval(NOTES.format("storage") + ".length"), 1)
+        self.assertEqual(page.eval(NOTES.format("isolation") + ".length"), 0)
 
     def test_second_tab_is_refused(self):
         first = self.open()
@@ -392,7 +501,7 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(page.eval("crossOriginIsolated"))
 
     def device_files(self, page):
-        return page.eval("FS.readdir('/device/Program Files/Quorble').filter(n => n.endsWith('.dat'))")
+        return page.eval(f"FS.readdir('{IN_PAGE}').filter(n => n.endsWith('.dat'))")
 
     def test_replay_link_round_trip(self):
         """The page's "Copy replay link" gives the link of the last game, and the link plays that game in the
@@ -403,7 +512,7 @@ class BrowserTest(unittest.TestCase):
         page = self.open_sized(self.server.url, 520)  # room for the control beside the screen
         self.wait_started(page)
         data = base64.b64encode((root / GAME_FOLDER / "lastgame.dat").read_bytes()).decode()
-        page.eval(f"FS.writeFile('/device/Program Files/Quorble/lastgame.dat', "
+        page.eval(f"FS.writeFile('{IN_PAGE}/lastgame.dat', "
                   f"Uint8Array.from(atob('{data}'), c => c.charCodeAt(0))), true")
         box = page.eval("(() => { const r = document.getElementById('share').getBoundingClientRect();"
                         " return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null; })()")
@@ -466,6 +575,19 @@ class BrowserTest(unittest.TestCase):
         page = self.browser.new_page(width=width)
         page.goto(url)
         return page
+
+    def test_insecure_host_without_isolation_headers(self):
+        # Neither the headers nor a service worker (an address other than localhost, over plain HTTP): the page
+        # says what the host must do instead of showing a blank canvas.
+        plain = Server(self.site, isolate=False)
+        self.addCleanup(plain.stop)
+        browser = cdp.Browser(extra_args=["--host-resolver-rules=MAP quorble.test 127.0.0.1", "--no-proxy-server"])
+        self.addCleanup(browser.close)
+        page = self.open(plain.url.replace("127.0.0.1", "quorble.test"), browser)
+        page.wait_for(NOTES.format("isolation") + ".length === 1", 30, "the note")
+        note = page.eval(NOTES.format("isolation") + "[0].textContent")
+        self.assertIn('"Cross-Origin-Opener-Policy: same-origin"', note)
+        self.assertFalse(page.eval("isSecureContext || typeof Module !== 'undefined'"))
 
     def test_offline_second_visit(self):
         page = self.open()

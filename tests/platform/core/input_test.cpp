@@ -225,7 +225,8 @@ LResult gameProc(Window* w, std::uint32_t message, WParam wParam, LParam lParam)
     return message == MsgClose ? 0 : defWindowProc(w, message, wParam, lParam);
 }
 
-TEST(Keys, CtrlQAndClosingTheDesktopWindowReachTheProgramsQuorbleWindow) {
+// The page hidden (the browser's presenting thread asks) goes the same way as the close.
+TEST(Keys, CtrlQClosingAndSuspendingReachTheProgramsQuorbleWindow) {
     useAccelerators();
     test::TestDevice device;
     device.run(test::asMain([] {
@@ -239,22 +240,26 @@ TEST(Keys, CtrlQAndClosingTheDesktopWindowReachTheProgramsQuorbleWindow) {
         received().clear();
         EXPECT_TRUE(test::pressKey("ctrl+q"));
         test::closeProgram();
+        core::requestSuspend();
         test::pressKey("q");  // without Ctrl no accelerator: a plain key for the dialog
         setAcceleratorTarget(helper);
         test::pressKey("ctrl+Q");
-        test::closeProgram();
+        core::requestSuspend();
+        test::closeProgram();  // the helper's class closes it for good: asked last
         core_test::pumpPosted();
         std::vector<std::pair<Window*, std::uint32_t>> seen;
         for (const auto& r : received())
-            if (r.message == MsgCommand || r.message == MsgClose || r.message == MsgKeyDown)
+            if (r.message == MsgCommand || r.message == MsgClose || r.message == MsgKeyDown || r.message == MsgSuspend)
                 seen.emplace_back(r.window, r.message == MsgCommand ? std::uint32_t(r.wParam & 0xFFFF) : r.message);
         const std::vector<std::pair<Window*, std::uint32_t>> expected = {
             {dialog, MsgKeyDown},  // Ctrl goes to the focused dialog...
             {game, 8},             // ...but Ctrl+Q is the Exit command of the game's window
             {game, MsgClose},      // the desktop window's close button
+            {game, MsgSuspend},    // the page hidden
             {dialog, MsgKeyDown},  // a plain "q"
             {dialog, MsgKeyDown},  // Ctrl
             {helper, 8},           // the accelerator target chosen since
+            {helper, MsgSuspend},
             {helper, MsgClose},
         };
         EXPECT_EQ(seen, expected);
