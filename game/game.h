@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -198,6 +199,9 @@ public:
     // Keeping a checkpoint (see checkpoint()): the program in a browser page, which may be ended without warning,
     // switches it on; the desktop program saves only at shutdown.
     bool checkpointing = false;
+    // A saved game the start did not read (the daily board skips it): a shutdown outside a game leaves it on
+    // disk, so the checkpoint puts it back whenever no game is under way.
+    std::optional<std::vector<std::uint8_t>> unreadSavedGame;
 
     // ---- Recording (game/recording.cpp); lock held ---------------------------------------------------
     std::uint64_t boardSeedTime();  // what a new board is seeded with: a queued seed, else the device clock
@@ -274,7 +278,9 @@ public:
     // ---- Saved data (game/persistence.cpp over store/) -----------------------------------------
     void loadAll();         // lock held
     void loadScores();      // lock held: the tables and the sound switch, without resuming a saved game
-    void saveAll();         // lock held; with `checkpointing`, a game over or left also loses its "save.dat"
+    // Lock held; with `checkpointing`, a game over or left also loses its "save.dat" (or gets back the one the start
+    // left unread).
+    void saveAll();
     // With `checkpointing`, leaves what a shutdown now would: called when the board comes to rest after a move, a
     // resumed game is put back and a game is left, so that a program ended without warning resumes the game as it
     // stood after its last move. Lock held.

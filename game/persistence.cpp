@@ -25,9 +25,14 @@ void Game::saveAll() {
     keepRecording();
     writeScoreFile(*this);
     if (state == StateGameOver || state == StateScoreTable || state == StateTitle) {
-        // The checkpoint of a game now over or left must not bring it back on the next start.
+        // The checkpoint of a game now over or left must not bring it back on the next start; a saved game the
+        // start left unread is there again, as a shutdown now would find it.
         if (checkpointing) {
-            removeSavedGame();
+            if (unreadSavedGame) {
+                restoreSavedGame(*unreadSavedGame);
+            } else {
+                removeSavedGame();
+            }
         }
         return;
     }

@@ -7,6 +7,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "replay/daily.h"
+#include "store/data_files.h"
 
 struct Playback {
     replay::Replay replay;
@@ -28,6 +29,9 @@ plat::Point middleOf(std::int32_t col, std::int32_t row) {
 }  // namespace
 
 void Game::startDailyGame(bool extreme) {
+    if (checkpointing && !watching) {
+        unreadSavedGame = savedGameBytes();  // the daily game's checkpoints replace it only while it is under way
+    }
     dailyDate = replay::utcDate(plat::fileTimeNow());
     queuedSeeds = {replay::dailySeed(dailyDate)};
     extremeMode = extreme ? 1 : 0;

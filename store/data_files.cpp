@@ -228,3 +228,28 @@ void removeSavedGame() {
         plat::deleteFile(*path);
     }
 }
+
+std::optional<std::vector<std::uint8_t>> savedGameBytes() {
+    constexpr std::uint32_t Most = 64 * 1024;
+    const auto path = dataFilePath(dataFolder(), SaveFileName);
+    if (!path) {
+        return std::nullopt;
+    }
+    FileCloser in{plat::openExisting(*path)};
+    if (in.file == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(Most);
+    std::uint32_t got = 0;
+    if (!plat::readFile(in.file, bytes.data(), Most, got)) {
+        got = 0;
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void restoreSavedGame(const std::vector<std::uint8_t>& bytes) {
+    if (const auto path = dataFilePath(dataFolder(), SaveFileName)) {
+        writeAll(*path, bytes);
+    }
+}

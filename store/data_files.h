@@ -1,9 +1,11 @@
 // The two data files in the installation folder: "scores.dat" (tables and sound switch) and "save.dat".
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class Game;
 
@@ -27,3 +29,8 @@ bool readSavedGame(Game& game);
 void writeSavedGame(const Game& game);
 // Deletes "save.dat", if there is one.
 void removeSavedGame();
+// The bytes of "save.dat" as they are (at most 64 KB), without reading or deleting the game; nothing when there
+// is no such file.
+std::optional<std::vector<std::uint8_t>> savedGameBytes();
+// Puts "save.dat" back as `bytes` (through the same atomic replace).
+void restoreSavedGame(const std::vector<std::uint8_t>& bytes);

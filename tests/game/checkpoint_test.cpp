@@ -142,6 +142,27 @@ TEST(Checkpoint, AGameLeftForTheTitleLeavesNone) {
     });
 }
 
+// The daily board leaves a saved game unread, and a shutdown outside a game would leave it on disk: its
+// checkpoints stand in for it only while the daily game is under way.
+TEST(Checkpoint, ADailyGameGivesBackTheSavedGameItLeftUnread) {
+    withGame([](Game& game) {
+        game.checkpointing = true;
+        const std::vector<char> unread(SaveFileSize, 'u');
+        std::ofstream(savePath(), std::ios::binary).write(unread.data(), std::streamsize(unread.size()));
+        {
+            std::lock_guard lock(game.gameLock);
+            game.startDailyGame(false);
+        }
+        ASSERT_GE(tickUntil(game, [&] { return game.state == StateIdle; }), 0);
+        EXPECT_EQ(fileBytes(savePath()), shutdownSave(game));
+
+        lastMoveBoard(game);
+        game.onStylusDown(cellAt(8, 0));
+        ASSERT_GE(tickUntil(game, [&] { return game.state == StateGameOver; }), 0);
+        EXPECT_EQ(fileBytes(savePath()), unread);
+    });
+}
+
 // The page hidden: the checkpoint at once of a game at rest. A move under way writes it at its rest; outside a
 // game nothing is touched (before the load message the title stands over a saved game not yet read).
 TEST(Checkpoint, SuspendWritesOnlyAGameAtRest) {
