@@ -6,13 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <span>
 
 #include "platform/core/compositor.h"
 #include "platform/core/desktop.h"
-#include "platform/core/frame_log.h"
 #include "platform/core/input.h"
 #include "platform/core/kernel.h"
 #include "platform/system.h"
@@ -205,9 +206,14 @@ void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {
         }
     }
     if (last > first) {
-        // The canvas lives on the browser's thread; this thread waits while the page copies the rows.
-        MAIN_THREAD_EM_ASM({ Module.quorbleShowRows($0, $1, $2, $3, $4, $5, $6); }, staging_.data(), view_.width,
-                           view_.outH, first, last, view_.left, needFull_ ? 1 : 0);
+        // The canvas lives on the browser's thread, which paints at its own next frame: the rows go there in a
+        // buffer of their own (the page frees it), so this thread never waits for the page.
+        const std::size_t rowBytes = std::size_t(view_.width) * 4;
+        auto* rows = static_cast<std::uint8_t*>(std::malloc(rowBytes * std::size_t(last - first)));
+        if (!rows) return;  // needFull_ stays: the whole picture at the next frame
+        std::memcpy(rows, staging_.data() + std::size_t(first) * std::size_t(view_.width), rowBytes * std::size_t(last - first));
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.quorbleShowRows($0, $1, $2, $3, $4, $5); }, rows, view_.width, first, last,
+                                 view_.left, needFull_ ? 1 : 0);
     }
     needFull_ = false;
 }
