@@ -79,7 +79,10 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     if (!waiting.length) return;
     paint(waiting.shift());
     Module.framesShown++;
-    if (!Module.firstFrameAt) Module.firstFrameAt = performance.now();
+    if (!Module.firstFrameAt) {
+      Module.firstFrameAt = performance.now();
+      window.dispatchEvent(new Event('quorble-first-frame'));
+    }
     if (waiting.length) {
       painting = true;
       requestAnimationFrame(paintNext);
