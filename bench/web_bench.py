@@ -163,12 +163,15 @@ def main():
             print(f"browser: page memory: wasm memory {wasm / 2**20:.1f} MiB, JavaScript heap "
                   f"{metrics.get('JSHeapUsedSize', 0) / 2**20:.1f} MiB (of {metrics.get('JSHeapTotalSize', 0) / 2**20:.1f}); "
                   f"the whole browser {browser_memory_kib(browser.proc.pid) / 1024:.0f} MiB (proportional set size)")
-            before = browser_cpu_seconds(browser.proc.pid)
-            started = time.monotonic()
-            time.sleep(args.idle_seconds)
-            used = browser_cpu_seconds(browser.proc.pid) - before
-            print(f"browser: CPU on an idle board: {100 * used / (time.monotonic() - started):.1f} % of a core "
-                  f"(the whole browser, {args.idle_seconds:.0f} s)")
+            # Two windows one after the other: the first still holds what follows a start (the engine's background
+            # compiling of the program), the second is the board at rest.
+            for window in ("first", "second"):
+                before = browser_cpu_seconds(browser.proc.pid)
+                started = time.monotonic()
+                time.sleep(args.idle_seconds)
+                used = browser_cpu_seconds(browser.proc.pid) - before
+                print(f"browser: CPU on an idle board, {window} {args.idle_seconds:.0f} s: "
+                      f"{100 * used / (time.monotonic() - started):.1f} % of a core (the whole browser)")
             # One pop: frames presented from the tap until the picture rests (the pop, its popup and settling); the
             # first pops found, each on its own.
             pops = []
