@@ -91,9 +91,12 @@ SCREEN_PROBE = """(() => {
 })()"""
 
 
+PRESENTED = "(Module.framesPresented !== undefined ? Module.framesPresented : Module.framesShown)"
+
+
 def device_frames(page):
     """Frames the device handed to the page (a page that paints at once counts them as shown)."""
-    return page.eval("Module.framesPresented !== undefined ? Module.framesPresented : Module.framesShown")
+    return page.eval(PRESENTED)
 
 
 def settle(page, quiet=0.6):
@@ -177,17 +180,19 @@ def main():
             pops = []
             for col in range(10):
                 for row in range(10):
-                    settle(page)
+                    settle(page, 1.5)
                     score = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]]
                     frames, cues = device_frames(page), page.eval("Module.quorbleAudio.log.length")
                     page.eval(SCREEN_PROBE)
                     started = time.monotonic()
                     page.click(24 * col + 12, NAV + 24 * row + 12)
-                    rested = settle(page)
-                    screen = page.eval("(() => { const n = window.benchScreen; window.benchScreen = -1; return n; })()")
+                    # A pop pauses between its steps for longer than a frame: rest is 1.5 s without a new picture.
+                    rested = settle(page, 1.5)
+                    screen, now = page.eval("(() => { const n = window.benchScreen; window.benchScreen = -1; "
+                                            f"return [n, {PRESENTED}]; }})()")
                     popped = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]] != score
                     if popped and page.eval("Module.quorbleAudio.log.length") > cues:
-                        presented = device_frames(page) - frames
+                        presented = now - frames
                         pops.append(presented - screen)
                         print(f"browser: one pop and its settling: {presented} frames presented by the device in "
                               f"{1000 * (rested - started):.0f} ms, {screen} of them reached the screen "
