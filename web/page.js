@@ -184,8 +184,14 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     },
     resume: function () {
       if (!this.context) return;
-      if (this.context.state === 'suspended') this.context.resume();
+      this.wake();
       this.restSoon();
+    },
+    // Before the first touch or key the browser refuses: the cue is not heard, as before the rest.
+    wake: function () {
+      if (this.context.state !== 'suspended') return;
+      var woken = this.context.resume();
+      if (woken && woken.catch) woken.catch(function () {});
     },
     restSoon: function () {
       clearTimeout(this.restTimer);
@@ -200,7 +206,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       if (!this.context) return;
       this.silence();
       var state = this.context.state;
-      if (state === 'suspended') this.context.resume();
+      this.wake();
       clearTimeout(this.restTimer);
       var buffer = this.context.createBuffer(1, length, rate);
       var data = buffer.getChannelData(0);
