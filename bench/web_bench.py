@@ -31,33 +31,35 @@ def sizes(site):
     return rows
 
 
-def browser_cpu_seconds(pid):
-    """utime + stime of the browser and every process below it."""
-    parents, times = {}, {}
+def browser_stats(pid):
+    """The /proc/PID/stat fields (after the name) of the browser and of every process below it, by pid."""
+    stats = {}
     for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            fields = Path(f"/proc/{entry}/stat").read_text().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        parents[int(entry)] = int(fields[1])
-        times[int(entry)] = (int(fields[11]) + int(fields[12])) / TICKS
+        if entry.isdigit():
+            try:
+                stats[int(entry)] = Path(f"/proc/{entry}/stat").read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                pass
 
     def below(p):
-        while p in parents:
+        while p in stats:
             if p == pid:
                 return True
-            p = parents[p]
+            p = int(stats[p][1])
         return False
 
-    return sum(t for p, t in times.items() if p == pid or below(p))
+    return {p: fields for p, fields in stats.items() if below(p)}
+
+
+def browser_cpu_seconds(pid):
+    """utime + stime of the browser and every process below it."""
+    return sum((int(f[11]) + int(f[12])) / TICKS for f in browser_stats(pid).values())
 
 
 def browser_memory_kib(pid):
     """Proportional set size of the browser and every process below it (shared pages counted once)."""
     total = 0
-    for p in [pid] + [int(e) for e in os.listdir("/proc") if e.isdigit() and below(int(e), pid)]:
+    for p in browser_stats(pid):
         try:
             for line in Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
                 if line.startswith("Pss:"):
@@ -65,17 +67,6 @@ def browser_memory_kib(pid):
         except OSError:
             pass
     return total
-
-
-def below(p, pid):
-    try:
-        while p > 1:
-            p = int(Path(f"/proc/{p}/stat").read_text().rsplit(")", 1)[1].split()[1])
-            if p == pid:
-                return True
-    except OSError:
-        pass
-    return False
 
 
 # Counts, at every browser frame, whether the canvas got a new picture since the one before: the pictures that
@@ -131,6 +122,7 @@ def main():
 
     server = browser_test.Server(args.site, isolate=True)
     cold, warm = [], []
+    found = 0  # pops measured
     try:
         for _ in range(args.runs):
             browser = cdp.Browser()
@@ -177,7 +169,6 @@ def main():
                       f"{100 * used / (time.monotonic() - started):.1f} % of a core (the whole browser)")
             # One pop: frames presented from the tap until the picture rests (the pop, its popup and settling); the
             # first pops found, each on its own.
-            pops = []
             for col in range(10):
                 for row in range(10):
                     settle(page, 1.5)
@@ -193,17 +184,17 @@ def main():
                     popped = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]] != score
                     if popped and page.eval("Module.quorbleAudio.log.length") > cues:
                         presented = now - frames
-                        pops.append(presented - screen)
+                        found += 1
                         print(f"browser: one pop and its settling: {presented} frames presented by the device in "
                               f"{1000 * (rested - started):.0f} ms, {screen} of them reached the screen "
                               f"({presented - screen} dropped)")
-                        if len(pops) == args.pops:
+                        if found == args.pops:
                             return 0
         finally:
             browser.close()
     finally:
         server.stop()
-    if not pops:
+    if not found:
         print("browser: no pop found on the board")
     return 0
 
