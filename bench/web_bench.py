@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The browser version's figures, in headless Chromium: what the site transfers (each file and the total, raw and
 gzip), the time from navigation to the first painted title (cold: a fresh profile; warm: a reload with the service
-worker's cache), the page's memory, the CPU of the whole browser on an idle board, and the frames the page
-presents for one pop."""
+worker's cache), the page's memory, the CPU of the whole browser (every process: the renderer with the game's
+workers, the GPU and browser processes) over an idle board, and for one pop the frames the device presented and
+how many of them reached the screen (a canvas picture seen at a browser frame of its own)."""
 import argparse
 import gzip
 import os
@@ -30,27 +31,63 @@ def sizes(site):
     return rows
 
 
-def browser_cpu_seconds(pid):
-    """utime + stime of the browser and every process below it."""
-    parents, times = {}, {}
+def browser_stats(pid):
+    """The /proc/PID/stat fields (after the name) of the browser and of every process below it, by pid."""
+    stats = {}
     for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            fields = Path(f"/proc/{entry}/stat").read_text().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        parents[int(entry)] = int(fields[1])
-        times[int(entry)] = (int(fields[11]) + int(fields[12])) / TICKS
+        if entry.isdigit():
+            try:
+                stats[int(entry)] = Path(f"/proc/{entry}/stat").read_text().rsplit(")", 1)[1].split()
+            except OSError:
+                pass
 
     def below(p):
-        while p in parents:
+        while p in stats:
             if p == pid:
                 return True
-            p = parents[p]
+            p = int(stats[p][1])
         return False
 
-    return sum(t for p, t in times.items() if p == pid or below(p))
+    return {p: fields for p, fields in stats.items() if below(p)}
+
+
+def browser_cpu_seconds(pid):
+    """utime + stime of the browser and every process below it."""
+    return sum((int(f[11]) + int(f[12])) / TICKS for f in browser_stats(pid).values())
+
+
+def browser_memory_kib(pid):
+    """Proportional set size of the browser and every process below it (shared pages counted once)."""
+    total = 0
+    for p in browser_stats(pid):
+        try:
+            for line in Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+# Counts, at every browser frame, whether the canvas got a new picture since the one before: the pictures that
+# reached the screen. Two pictures painted between two browser frames count once.
+SCREEN_PROBE = """(() => {
+  window.benchScreen = 0;
+  let seen = Module.framesShown;
+  const look = () => {
+    if (Module.framesShown !== seen) { seen = Module.framesShown; window.benchScreen++; }
+    if (window.benchScreen >= 0) requestAnimationFrame(look);
+  };
+  requestAnimationFrame(look);
+})()"""
+
+
+PRESENTED = "(Module.framesPresented !== undefined ? Module.framesPresented : Module.framesShown)"
+
+
+def device_frames(page):
+    """Frames the device handed to the page (a page that paints at once counts them as shown)."""
+    return page.eval(PRESENTED)
 
 
 def settle(page, quiet=0.6):
@@ -73,7 +110,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--runs", type=int, default=3)
-    parser.add_argument("--idle-seconds", type=float, default=10)
+    parser.add_argument("--idle-seconds", type=float, default=30)
+    parser.add_argument("--pops", type=int, default=3)
     args = parser.parse_args()
 
     rows = sizes(args.site)
@@ -84,6 +122,7 @@ def main():
 
     server = browser_test.Server(args.site, isolate=True)
     cold, warm = [], []
+    found = 0  # pops measured
     try:
         for _ in range(args.runs):
             browser = cdp.Browser()
@@ -117,32 +156,46 @@ def main():
             metrics = {m["name"]: m["value"] for m in page.send("Performance.getMetrics")["metrics"]}
             wasm = page.eval("HEAPU8.length")
             print(f"browser: page memory: wasm memory {wasm / 2**20:.1f} MiB, JavaScript heap "
-                  f"{metrics.get('JSHeapUsedSize', 0) / 2**20:.1f} MiB (of {metrics.get('JSHeapTotalSize', 0) / 2**20:.1f})")
-            before = browser_cpu_seconds(browser.proc.pid)
-            started = time.monotonic()
-            time.sleep(args.idle_seconds)
-            used = browser_cpu_seconds(browser.proc.pid) - before
-            print(f"browser: CPU on an idle board: {100 * used / (time.monotonic() - started):.1f} % of a core "
-                  f"(the whole browser, {args.idle_seconds:.0f} s)")
-            # One pop: frames presented from the tap until the picture rests (the pop, its popup and settling).
+                  f"{metrics.get('JSHeapUsedSize', 0) / 2**20:.1f} MiB (of {metrics.get('JSHeapTotalSize', 0) / 2**20:.1f}); "
+                  f"the whole browser {browser_memory_kib(browser.proc.pid) / 1024:.0f} MiB (proportional set size)")
+            # Two windows one after the other: the first still holds what follows a start (the engine's background
+            # compiling of the program), the second is the board at rest.
+            for window in ("first", "second"):
+                before = browser_cpu_seconds(browser.proc.pid)
+                started = time.monotonic()
+                time.sleep(args.idle_seconds)
+                used = browser_cpu_seconds(browser.proc.pid) - before
+                print(f"browser: CPU on an idle board, {window} {args.idle_seconds:.0f} s: "
+                      f"{100 * used / (time.monotonic() - started):.1f} % of a core (the whole browser)")
+            # One pop: frames presented from the tap until the picture rests (the pop, its popup and settling); the
+            # first pops found, each on its own.
             for col in range(10):
                 for row in range(10):
-                    settle(page)
+                    settle(page, 1.5)
                     score = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]]
-                    frames, cues = page.eval("Module.framesShown"), page.eval("Module.quorbleAudio.log.length")
+                    frames, cues = device_frames(page), page.eval("Module.quorbleAudio.log.length")
+                    page.eval(SCREEN_PROBE)
                     started = time.monotonic()
                     page.click(24 * col + 12, NAV + 24 * row + 12)
-                    rested = settle(page)
+                    # A pop pauses between its steps for longer than a frame: rest is 1.5 s without a new picture.
+                    rested = settle(page, 1.5)
+                    screen, now = page.eval("(() => { const n = window.benchScreen; window.benchScreen = -1; "
+                                            f"return [n, {PRESENTED}]; }})()")
                     popped = browser_test.canvas_rows(page)[SCORE_ROWS[0]:SCORE_ROWS[1]] != score
                     if popped and page.eval("Module.quorbleAudio.log.length") > cues:
-                        print(f"browser: one pop and its settling: {page.eval('Module.framesShown') - frames} "
-                              f"frames presented in {1000 * (rested - started):.0f} ms")
-                        return 0
+                        presented = now - frames
+                        found += 1
+                        print(f"browser: one pop and its settling: {presented} frames presented by the device in "
+                              f"{1000 * (rested - started):.0f} ms, {screen} of them reached the screen "
+                              f"({presented - screen} dropped)")
+                        if found == args.pops:
+                            return 0
         finally:
             browser.close()
     finally:
         server.stop()
-    print("browser: no pop found on the board")
+    if not found:
+        print("browser: no pop found on the board")
     return 0
 
 

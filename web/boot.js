@@ -12,7 +12,7 @@
     box.hidden = false;
   }
   var hasWorker = 'serviceWorker' in navigator && window.isSecureContext;
-  if (hasWorker) {
+  function register() {
     navigator.serviceWorker.register('sw.js').then(function (registration) {
       if (window.crossOriginIsolated) return;
       // The first visit from a host without the headers: reload once the worker serves this page.
@@ -31,6 +31,22 @@
                                            'does not send the Cross-Origin-Opener-Policy and ' +
                                            'Cross-Origin-Embedder-Policy headers it needs.');
     });
+  }
+  if (hasWorker) {
+    // An isolated page needs the worker only for later visits: it registers (and a new worker fetches every file
+    // of the site) once the title is on the screen, or after a while if it never comes, not while the game starts.
+    if (window.crossOriginIsolated) {
+      var registered = false;
+      var once = function () {
+        if (registered) return;
+        registered = true;
+        register();
+      };
+      window.addEventListener('quorble-first-frame', once);
+      setTimeout(once, 10000);
+    } else {
+      register();
+    }
   }
   if (!window.crossOriginIsolated) {
     if (!hasWorker) {

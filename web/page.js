@@ -81,17 +81,46 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   window.addEventListener('resize', fitCanvas);
   fitCanvas();
 
-  Module.framesShown = 0;
-  // Rows [first, last) of the scaled picture (RGBA, `width` wide, starting at column `left`).
-  Module.quorbleShowRows = function (ptr, width, height, first, last, left, full) {
-    if (full) {
+  // The device's frames, each the rows it changed, reach the canvas at the browser's own frames, one a frame and in
+  // order, so that an animation shows every picture the device presented. A page that falls behind (or that the
+  // browser paints no frames for, as while hidden) paints the oldest waiting ones at once instead of keeping them.
+  Module.framesPresented = 0;  // frames the device handed over
+  Module.framesShown = 0;      // pictures that reached the screen, each at a browser frame of its own
+  var waiting = [];
+  var painting = false;
+  var MostWaiting = 4;
+  function paint(rows) {
+    if (rows.full) {
       ctx2d.fillStyle = '#000';
       ctx2d.fillRect(0, 0, canvas.width, canvas.height);
     }
-    var bytes = new Uint8ClampedArray(HEAPU8.subarray(ptr + first * width * 4, ptr + last * width * 4));
-    ctx2d.putImageData(new ImageData(bytes, width, last - first), left, first);
+    ctx2d.putImageData(rows.image, rows.left, rows.first);
+  }
+  function paintNext() {
+    painting = false;
+    if (!waiting.length) return;
+    paint(waiting.shift());
     Module.framesShown++;
-    if (!Module.firstFrameAt) Module.firstFrameAt = performance.now();
+    if (!Module.firstFrameAt) {
+      Module.firstFrameAt = performance.now();
+      window.dispatchEvent(new Event('quorble-first-frame'));
+    }
+    if (waiting.length) {
+      painting = true;
+      requestAnimationFrame(paintNext);
+    }
+  }
+  // Rows [first, last) of the scaled picture (RGBA, `width` wide, at column `left`), in a buffer the page frees.
+  Module.quorbleShowRows = function (ptr, width, first, last, left, full) {
+    var bytes = new Uint8ClampedArray(HEAPU8.subarray(ptr, ptr + (last - first) * width * 4));
+    Module._free(ptr);
+    Module.framesPresented++;
+    waiting.push({ image: new ImageData(bytes, width, last - first), first: first, left: left, full: full });
+    while (waiting.length > MostWaiting) paint(waiting.shift());
+    if (!painting) {
+      painting = true;
+      requestAnimationFrame(paintNext);
+    }
   };
 
   // --- The stylus: the mouse, a pen or one finger -------------------------------------------------------------
@@ -161,36 +190,67 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   window.addEventListener('keyup', function (e) { onKey(e, false); });
 
   // --- Sound: Web Audio, silent until the first touch or key --------------------------------------------------
+  // A running audio context keeps the browser's audio threads busy even in silence, so it rests (suspended) from a
+  // few seconds after the last cue ends until the next cue; once the player has touched the page, a cue may wake it.
+  var RestAfterMs = 5000;
   var audio = {
     context: null,
     source: null,
+    restTimer: 0,
     log: [],
     open: function () {
       var C = window.AudioContext || window.webkitAudioContext;
       if (!C) return false;
       try { this.context = new C(); } catch (err) { return false; }
+      this.restSoon();
       return true;
     },
     resume: function () {
-      if (this.context && this.context.state === 'suspended') this.context.resume();
+      if (!this.context) return;
+      this.wake();
+      this.restSoon();
+    },
+    // Before the first touch or key the browser refuses: the cue is not heard, as before the rest.
+    wake: function () {
+      if (this.context.state !== 'suspended') return;
+      var woken = this.context.resume();
+      if (woken && woken.catch) woken.catch(function () {});
+    },
+    restSoon: function () {
+      clearTimeout(this.restTimer);
+      var self = this;
+      this.restTimer = setTimeout(function () {
+        self.restTimer = 0;
+        if (!self.source && self.context.state === 'running') self.context.suspend();
+      }, RestAfterMs);
     },
     // 8-bit unsigned mono samples at `rate`.
     play: function (ptr, length, rate) {
       if (!this.context) return;
       this.silence();
+      var state = this.context.state;
+      this.wake();
+      clearTimeout(this.restTimer);
       var buffer = this.context.createBuffer(1, length, rate);
       var data = buffer.getChannelData(0);
       for (var i = 0; i < length; i++) data[i] = (HEAPU8[ptr + i] - 128) / 128;
       var source = this.context.createBufferSource();
       source.buffer = buffer;
       source.connect(this.context.destination);
+      var self = this;
+      source.onended = function () {
+        if (self.source !== source) return;
+        self.source = null;
+        self.restSoon();
+      };
       source.start();
       this.source = source;
-      this.log.push({ length: length, rate: rate, at: performance.now(), state: this.context.state });
+      this.log.push({ length: length, rate: rate, at: performance.now(), state: state });
     },
     silence: function () {
       if (this.source) { try { this.source.stop(); } catch (err) {} }
       this.source = null;
+      if (this.context) this.restSoon();
     }
   };
   Module.quorbleAudio = audio;

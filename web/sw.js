@@ -14,8 +14,12 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
+// A response that carries the headers already (a host that sends them) is served as stored, not copied into a new
+// response: nothing of it is lost that the browser may keep beside it (such as the compiled program).
 function isolated(response) {
   if (!response || response.status === 0 || response.type === 'opaque') return response;
+  if (response.headers.get('Cross-Origin-Opener-Policy') === 'same-origin' &&
+      response.headers.get('Cross-Origin-Embedder-Policy') === 'require-corp') return response;
   const headers = new Headers(response.headers);
   headers.set('Cross-Origin-Opener-Policy', 'same-origin');
   headers.set('Cross-Origin-Embedder-Policy', 'require-corp');

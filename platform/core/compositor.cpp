@@ -203,6 +203,37 @@ void presentFrame(Kernel& k) {
     if (refreshScreen(k) == FrameChange::Different) logFrame(k.screen.shown);
 }
 
+void windowFrame(Kernel& k, bool hidden, bool full, std::vector<std::uint16_t>& picture,
+                 const std::function<void(std::int32_t, std::int32_t)>& show, std::function<void()>& afterFirstFrame) {
+    std::int32_t top = 0, bottom = 0;
+    bool present = false;
+    {
+        Lock lock(k.mutex);
+        if (!hidden) {
+            const FrameChange change = refreshScreen(k);
+            present = change == FrameChange::Different || full;
+            if (present) {
+                picture = k.screen.shown;
+                top = change == FrameChange::Different ? k.screen.changedTop : 0;
+                bottom = change == FrameChange::Different ? k.screen.changedBottom : 0;
+            }
+        }
+    }
+    if (present && picture.size() == std::size_t(ScreenWidth) * ScreenHeight) {
+        show(top, bottom);
+        logFrame(picture);
+    }
+    {
+        Lock lock(k.mutex);
+        k.framePresented();
+    }
+    if (present && afterFirstFrame) {
+        auto later = std::move(afterFirstFrame);
+        afterFirstFrame = nullptr;
+        later();
+    }
+}
+
 void composeScreen() {
     std::vector<Layer> layers;
     NavState nav;

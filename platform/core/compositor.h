@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,13 @@ FrameChange refreshScreen(Kernel& k);
 bool screenMayHaveChanged(const Kernel& k);
 // The headless display's scan-out at a frame boundary: refreshScreen, and the picture logged for tests.
 void presentFrame(Kernel& k);
+// A window's frame (the desktop's and the page's): under the kernel lock, composes unless the window is hidden and
+// copies the picture into `picture` when it differs or the window wants it whole (`full`); outside the lock hands
+// it to `show` (the rows that differ, or 0, 0 when only `full` asks) and logs it; then marks the frame boundary,
+// and after the first picture runs `afterFirstFrame` once. Takes the kernel lock itself.
+void windowFrame(Kernel& k, bool hidden, bool full, std::vector<std::uint16_t>& picture,
+                 const std::function<void(std::int32_t top, std::int32_t bottom)>& show,
+                 std::function<void()>& afterFirstFrame);
 
 // Composes screenSurface() from the current device's windows, whatever changed, holding surfaceLock() while it
 // writes. Does not count as a presented frame.

@@ -10,7 +10,6 @@
 #include <mutex>
 
 #include "platform/core/compositor.h"
-#include "platform/core/frame_log.h"
 #include "platform/core/input.h"
 #include "platform/core/kernel.h"
 #include "platform/core/utf.h"
@@ -270,33 +269,8 @@ void DesktopWindow::run(Kernel* k) {
 }
 
 void DesktopWindow::frame(Kernel* k) {
-    std::int32_t top = 0, bottom = 0;
-    bool present = false;
-    {
-        Lock lock(k->mutex);
-        if (!hidden_) {
-            const FrameChange change = refreshScreen(*k);
-            present = change == FrameChange::Different || needFull_;
-            if (present) {
-                frame_ = k->screen.shown;
-                top = change == FrameChange::Different ? k->screen.changedTop : 0;
-                bottom = change == FrameChange::Different ? k->screen.changedBottom : 0;
-            }
-        }
-    }
-    if (present && frame_.size() == std::size_t(ScreenWidth) * ScreenHeight) {
-        show(top, bottom);
-        logFrame(frame_);
-    }
-    {
-        Lock lock(k->mutex);
-        k->framePresented();
-    }
-    if (present && afterFirstFrame) {
-        auto later = std::move(afterFirstFrame);
-        afterFirstFrame = nullptr;
-        later();
-    }
+    windowFrame(*k, hidden_, needFull_, frame_, [this](std::int32_t top, std::int32_t bottom) { show(top, bottom); },
+                afterFirstFrame);
 }
 
 void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {

@@ -6,13 +6,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <span>
 
 #include "platform/core/compositor.h"
 #include "platform/core/desktop.h"
-#include "platform/core/frame_log.h"
 #include "platform/core/input.h"
 #include "platform/core/kernel.h"
 #include "platform/system.h"
@@ -182,33 +183,8 @@ void DesktopWindow::run(Kernel* k) {
 }
 
 void DesktopWindow::frame(Kernel* k) {
-    std::int32_t top = 0, bottom = 0;
-    bool present = false;
-    {
-        Lock lock(k->mutex);
-        if (!hidden_) {
-            const FrameChange change = refreshScreen(*k);
-            present = change == FrameChange::Different || needFull_;
-            if (present) {
-                frame_ = k->screen.shown;
-                top = change == FrameChange::Different ? k->screen.changedTop : 0;
-                bottom = change == FrameChange::Different ? k->screen.changedBottom : 0;
-            }
-        }
-    }
-    if (present && frame_.size() == std::size_t(ScreenWidth) * ScreenHeight) {
-        show(top, bottom);
-        logFrame(frame_);
-    }
-    {
-        Lock lock(k->mutex);
-        k->framePresented();
-    }
-    if (present && afterFirstFrame) {
-        auto later = std::move(afterFirstFrame);
-        afterFirstFrame = nullptr;
-        later();
-    }
+    windowFrame(*k, hidden_, needFull_, frame_, [this](std::int32_t top, std::int32_t bottom) { show(top, bottom); },
+                afterFirstFrame);
 }
 
 // The picture alone (the canvas's black margins are the page's): scaled by our sharp scaler, turned into RGBA.
@@ -233,9 +209,14 @@ void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {
         }
     }
     if (last > first) {
-        // The canvas lives on the browser's thread; this thread waits while the page copies the rows.
-        MAIN_THREAD_EM_ASM({ Module.quorbleShowRows($0, $1, $2, $3, $4, $5, $6); }, staging_.data(), view_.width,
-                           view_.outH, first, last, view_.left, needFull_ ? 1 : 0);
+        // The canvas lives on the browser's thread, which paints at its own next frame: the rows go there in a
+        // buffer of their own (the page frees it), so this thread never waits for the page.
+        const std::size_t rowBytes = std::size_t(view_.width) * 4;
+        auto* rows = static_cast<std::uint8_t*>(std::malloc(rowBytes * std::size_t(last - first)));
+        if (!rows) return;  // needFull_ stays: the whole picture at the next frame
+        std::memcpy(rows, staging_.data() + std::size_t(first) * std::size_t(view_.width), rowBytes * std::size_t(last - first));
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.quorbleShowRows($0, $1, $2, $3, $4, $5); }, rows, view_.width, first, last,
+                                 view_.left, needFull_ ? 1 : 0);
     }
     needFull_ = false;
 }
