@@ -129,6 +129,8 @@ bool deviceOver(Kernel* k) {
 
 }  // namespace
 
+bool DesktopWindow::keepsOneCopy() { return false; }
+
 bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
     // Every click counts, the one that brings the window to the front included; a finger is the stylus, and the
     // mouse events SDL makes up from touches are dropped where they arrive.

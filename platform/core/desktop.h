@@ -31,6 +31,9 @@ public:
     ~DesktopWindow() { close(); }
 
     bool open(const DeviceOptions& options, std::string& error);
+    // Whether the host itself keeps to one copy per device root (a page's tabs hold a lock of the browser's), so
+    // the device needs no lock file and socket of its own.
+    static bool keepsOneCopy();
     // Presents frames when the screen changes (at most 60 a second, and frame boundaries for threads that wait
     // for them) and delivers input until the device shuts down.
     void run(Kernel* kernel);

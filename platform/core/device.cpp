@@ -68,7 +68,7 @@ int runDevice(const DeviceOptions& options, const std::function<int()>& program)
     settings.kernel.framesFromPresenter = !options.headless;
     settings.kernel.startFileTime = options.startFileTime;
     settings.root = root;
-    settings.singleInstance = true;
+    settings.singleInstance = !core::DesktopWindow::keepsOneCopy();
     settings.script = options.scriptPath.empty() ? nullptr : &script;
 
 #ifdef QUORBLE_HAVE_SOUND

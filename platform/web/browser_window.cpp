@@ -85,6 +85,9 @@ void pushEvent(const PageEvent& event) {
 
 namespace core {
 
+// One tab per device: the page takes the device's Web Lock before the program starts.
+bool DesktopWindow::keepsOneCopy() { return true; }
+
 bool DesktopWindow::open(const DeviceOptions&, std::string&) {
     needFull_ = true;
     return true;
