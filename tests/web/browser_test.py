@@ -34,6 +34,8 @@ CLASSIC = (60, NAV + 230)
 EXTREME = (180, NAV + 230)
 GAME_BUTTON = (15, 307)
 LANGUAGE_ITEM = (40, 267)
+ABOUT_ITEM = (30, 243)
+ABOUT_BOX = (108, 208), (2, 220)  # rows and columns inside the About box: the title and tables behind it take turns
 DEUTSCH_ITEM = (120, 182)   # the second of eight items: English and the seven packs
 SCORE_ROWS = (NAV + 240, NAV + 268)
 MENU_BAR_ROWS = (294, 320)
@@ -389,14 +391,32 @@ class BrowserTest(unittest.TestCase):
                                          f"tap {DEUTSCH_ITEM[0]} {DEUTSCH_ITEM[1]}", "wait 500"])
         page = self.open()
         self.wait_started(page)
-        # Each tap opens what the next one hits: it waits for the frame that shows it, under load too.
-        for point in (GAME_BUTTON, LANGUAGE_ITEM, DEUTSCH_ITEM):
+        self.tap_in_turn(page, (GAME_BUTTON, LANGUAGE_ITEM, DEUTSCH_ITEM))
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German")
+        return page, german
+
+    def tap_in_turn(self, page, points):
+        """Each tap opens what the next one hits: it waits for the frame that shows it, under load too."""
+        for point in points:
             self.settle(page)
             shown = page.eval("Module.framesShown")
             page.click(*point)
             page.wait_for(f"Module.framesShown > {shown}", 30, f"a frame after the tap at {point}")
-        self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German")
-        return page, german
+
+    def test_about_by_taps(self):
+        """Game > About by taps shows the About box as the native build draws it."""
+        taps = [GAME_BUTTON, ABOUT_ITEM]
+        native = native_shot("about", [line for x, y in taps for line in (f"tap {x} {y}", "wait 500")])
+        (top, bottom), (left, right) = ABOUT_BOX
+        box = [row[left * 3:right * 3] for row in native[top:bottom]]
+        page = self.open()
+        self.wait_started(page)
+        self.tap_in_turn(page, taps)
+        deadline = time.monotonic() + 30
+        while [row[left * 3:right * 3] for row in canvas_rows(page)[top:bottom]] != box:
+            if time.monotonic() > deadline:
+                self.fail("the About box differs from the native picture")
+            time.sleep(0.2)
 
     def test_language_deutsch_by_taps(self):
         self.choose_deutsch()
