@@ -202,6 +202,10 @@ public:
     // A saved game the start did not read (the daily board skips it): a shutdown outside a game leaves it on
     // disk, so the checkpoint puts it back whenever no game is under way.
     std::optional<std::vector<std::uint8_t>> unreadSavedGame;
+    // With `checkpointing`, the score of a game just over is filed at once under "Player" and its name entry kept
+    // in "entry.dat" until the name is typed: a program ended meanwhile loses neither.
+    bool entryFiled = false;
+    std::int32_t entryPlace = -1;  // where it was filed, -1 for below the table
 
     // ---- Recording (game/recording.cpp); lock held ---------------------------------------------------
     std::uint64_t boardSeedTime();  // what a new board is seeded with: a queued seed, else the device clock
@@ -217,6 +221,7 @@ public:
     void startPlayback(const replay::Replay& replay, std::uint32_t speed);
     void playbackStep(std::unique_lock<std::mutex>& lock);
     std::size_t playbackMovesDone() const;  // the moves of the replay carried out so far
+
     // The board, points and generator of a resumed stretch of a replay, then resumeGame.
     void resumeSnapshot(const replay::Segment& segment);
 
@@ -266,6 +271,9 @@ public:
     // ---- Game over (game/game_over.cpp) --------------------------------------------------------
     void enterGameOver();   // animation thread, lock held
     void recordScore();     // main thread, WITHOUT the lock: it takes it and lets it go around the dialog
+    // With `checkpointing`: the name entry a program ended during it left in "entry.dat", back under its game-over
+    // picture; false (and the file gone) when there is none or its entry is no longer in the table. Lock held.
+    bool resumeNameEntry();
 
     // ---- Sound (game/sound.cpp) ----------------------------------------------------------------
     void playSound(std::int32_t id) {

@@ -27,6 +27,24 @@ std::int32_t fileHighScore(std::int32_t (&scores)[TableSize], char16_t (&names)[
     return place;
 }
 
+namespace {
+
+// A page may be ended at any moment of the name entry: the score is filed now under "Player", as Cancel files it,
+// the score file written before the score's replay, and the entry kept until the name replaces "Player".
+void fileEntryAtOnce(Game& game) {
+    char16_t name[NameLength] = {};
+    copyName(name, u"Player");
+    const std::int32_t score = pointsSum(game.totalPoints, game.levelPoints);
+    game.entryPlace = game.extremeMode != 0 ? fileHighScore(game.extremeScores, game.extremeNames, score, name)
+                                            : fileHighScore(game.classicScores, game.classicNames, score, name);
+    game.entryFiled = true;
+    writeScoreFile(game);
+    game.keepScoreReplay(game.entryPlace);
+    writePendingEntry(game, game.entryPlace);
+}
+
+}  // namespace
+
 void Game::enterGameOver() {
     cursorCol = -1;  // the redraw below leaves no brackets on the board under the picture
     cursorRow = -1;
@@ -36,6 +54,9 @@ void Game::enterGameOver() {
     state = StateGameOver;
     // Posted, never sent: the main thread may be waiting in stopAnimation for this very thread.
     plat::postMessage(hwndMenuBar, plat::MsgMenuBarHideButton, CommandRules, 1);
+    if (checkpointing && !watching && !entryFiled) {
+        fileEntryAtOnce(*this);
+    }
     saveAll();
     if (!watching) {
         plat::setTimer(hwndGame, NameEntryTimer, NameEntryTimerMs);
@@ -68,9 +89,16 @@ void Game::recordScore() {
     {
         std::lock_guard lock(gameLock);
         totalPoints = pointsSum(totalPoints, levelPoints);
-        const std::int32_t place = extremeMode != 0 ? fileHighScore(extremeScores, extremeNames, totalPoints, name)
-                                                    : fileHighScore(classicScores, classicNames, totalPoints, name);
-        keepScoreReplay(place);
+        if (entryFiled) {
+            // Filed at the game's end under "Player": the name typed takes its place.
+            if (entryPlace >= 0) copyName(extremeMode != 0 ? extremeNames[entryPlace] : classicNames[entryPlace], name);
+            entryFiled = false;
+            removePendingEntry();
+        } else {
+            const std::int32_t place = extremeMode != 0 ? fileHighScore(extremeScores, extremeNames, totalPoints, name)
+                                                        : fileHighScore(classicScores, classicNames, totalPoints, name);
+            keepScoreReplay(place);
+        }
         // Kept at once: waiting for the shutdown's save would lose the entry to a crash or a kill meanwhile.
         writeScoreFile(*this);
         stateTick = 0;
@@ -79,4 +107,27 @@ void Game::recordScore() {
     plat::sleepMs(200);
     std::lock_guard lock(gameLock);
     state = StateScoreTable;
+}
+
+bool Game::resumeNameEntry() {
+    std::int32_t place = -1;
+    if (!readPendingEntry(*this, place)) {
+        removePendingEntry();
+        return false;
+    }
+    // A saved game of the player's own stays for the next start, as the game over would leave it.
+    unreadSavedGame = savedGameBytes();
+    entryFiled = true;
+    entryPlace = place;
+    gameOverHandled = 0;
+    board.extreme = extremeMode;
+    resetCellAnims();
+    clearPopups();
+    levelTarget = levelTargetFor(extremeMode, level);
+    scoreBar.setTarget(levelTarget);
+    scoreBar.setBarPoints(levelPoints);
+    scoreBar.setShownTotal(pointsSum(totalPoints, levelPoints));
+    stateTick = 0;
+    enterGameOver();
+    return true;
 }

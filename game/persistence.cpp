@@ -12,6 +12,10 @@ void Game::loadScores() {
 
 void Game::loadAll() {
     loadScores();
+    // A name entry the page went away during comes first; the saved game waits for the next start.
+    if (checkpointing && resumeNameEntry()) {
+        return;
+    }
     if (readSavedGame(*this)) {
         recordResume();
         resumeGame();

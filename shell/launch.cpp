@@ -185,6 +185,8 @@ void startLaunch(Game& game) {
     switch (launch.kind) {
     case Launch::Kind::Daily:
         game.loadScores();
+        // A name entry the program was ended during comes back before a new daily game.
+        if (game.checkpointing && game.resumeNameEntry()) return;
         game.startDailyGame(launch.extreme);
         return;
     case Launch::Kind::WatchScore: {
