@@ -221,7 +221,13 @@ public:
     void startPlayback(const replay::Replay& replay, std::uint32_t speed);
     void playbackStep(std::unique_lock<std::mutex>& lock);
     std::size_t playbackMovesDone() const;  // the moves of the replay carried out so far
-
+    std::uint32_t playbackSpeed() const;
+    bool playbackFinished() const;          // every move carried out
+    std::uint32_t playbackDailyDate() const;
+    // The watcher's keys: the pace doubled or halved (1 to 64 times the recorded one), or the rest of the replay
+    // at once, its last position shown as its last move leaves it. Main thread, lock held.
+    void changePlaybackSpeed(bool faster);
+    void skipPlayback();
     // The board, points and generator of a resumed stretch of a replay, then resumeGame.
     void resumeSnapshot(const replay::Segment& segment);
 
