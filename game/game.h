@@ -46,6 +46,7 @@
 #include "render/image_loader.h"
 #include "render/score_bar.h"
 #include "render/sprite.h"
+#include "game/status.h"
 #include "replay/recorder.h"
 
 // The states of the tick loop; single bits, never combined.
@@ -206,6 +207,9 @@ public:
     // in "entry.dat" until the name is typed: a program ended meanwhile loses neither.
     bool entryFiled = false;
     std::int32_t entryPlace = -1;  // where it was filed, -1 for below the table
+    // Told after every tick in which what the game shows changed (the page's live region); none on the desktop.
+    StatusListener statusListener;
+    std::optional<GameStatus> reportedStatus;  // the last one told
 
     // ---- Recording (game/recording.cpp); lock held ---------------------------------------------------
     std::uint64_t boardSeedTime();  // what a new board is seeded with: a queued seed, else the device clock
@@ -280,6 +284,10 @@ public:
     // With `checkpointing`: the name entry a program ended during it left in "entry.dat", back under its game-over
     // picture; false (and the file gone) when there is none or its entry is no longer in the table. Lock held.
     bool resumeNameEntry();
+
+    // ---- Status (game/status.cpp); lock held ---------------------------------------------------------
+    GameStatus status() const;
+    void reportStatus();  // the animation thread, after each tick
 
     // ---- Sound (game/sound.cpp) ----------------------------------------------------------------
     void playSound(std::int32_t id) {

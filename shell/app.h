@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "game/status.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
@@ -19,6 +20,8 @@ struct ProgramOptions {
     // Keep a checkpoint of the game in play (Game::checkpoint), for a host that may end the program without
     // warning: the browser page's program sets it; the desktop program saves at shutdown only.
     bool checkpoint = false;
+    // Told what the game shows whenever it changes (the page speaks for its screen); unset on the desktop.
+    StatusListener status;
 };
 ProgramOptions& programOptions();
 
