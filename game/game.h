@@ -203,9 +203,10 @@ public:
     // A saved game the start did not read (the daily board skips it): a shutdown outside a game leaves it on
     // disk, so the checkpoint puts it back whenever no game is under way.
     std::optional<std::vector<std::uint8_t>> unreadSavedGame;
-    // With `checkpointing`, the score of a game just over is filed at once under "Player" and its name entry kept
-    // in "entry.dat" until the name is typed: a program ended meanwhile loses neither.
+    // With `checkpointing`, the score of a game just over goes into the files at once under "Player", with its
+    // name entry kept in "entry.dat" until the name is typed: a program ended meanwhile loses neither.
     bool entryFiled = false;
+    bool entryInTables = false;    // ... and the tables were read back from those files (resumeNameEntry)
     std::int32_t entryPlace = -1;  // where it was filed, -1 for below the table
     // Told after every tick in which what the game shows changed (the page's live region); none on the desktop.
     StatusListener statusListener;
@@ -281,6 +282,8 @@ public:
     // ---- Game over (game/game_over.cpp) --------------------------------------------------------
     void enterGameOver();   // animation thread, lock held
     void recordScore();     // main thread, WITHOUT the lock: it takes it and lets it go around the dialog
+    // "scores.dat" from the tables, with the score of a game just over (entryFiled) in it already. Lock held.
+    void saveScores();
     // With `checkpointing`: the name entry a program ended during it left in "entry.dat", back under its game-over
     // picture; false (and the file gone) when there is none or its entry is no longer in the table. Lock held.
     bool resumeNameEntry();

@@ -27,23 +27,27 @@ std::int32_t fileHighScore(std::int32_t (&scores)[TableSize], char16_t (&names)[
     return place;
 }
 
-namespace {
-
-// A page may be ended at any moment of the name entry: the score is filed now under "Player", as Cancel files it,
-// the score file written before the score's replay, and the entry kept until the name replaces "Player".
-void fileEntryAtOnce(Game& game) {
+// A page may be ended at any moment of the name entry: the score goes into the files at the game's end under
+// "Player", as Cancel files it, and the entry is kept until the name is typed. The tables themselves get the score
+// only then, as ever, so that the game shows and does what it always has; the score file holds it meanwhile.
+void Game::saveScores() {
+    if (!entryFiled || entryInTables) {
+        writeScoreFile(*this);
+        return;
+    }
+    auto& scores = extremeMode != 0 ? extremeScores : classicScores;
+    auto& names = extremeMode != 0 ? extremeNames : classicNames;
+    std::int32_t keptScores[TableSize];
+    char16_t keptNames[TableSize][NameLength];
+    std::copy_n(scores, TableSize, keptScores);
+    std::copy_n(&names[0][0], TableSize * NameLength, &keptNames[0][0]);
     char16_t name[NameLength] = {};
     copyName(name, u"Player");
-    const std::int32_t score = pointsSum(game.totalPoints, game.levelPoints);
-    game.entryPlace = game.extremeMode != 0 ? fileHighScore(game.extremeScores, game.extremeNames, score, name)
-                                            : fileHighScore(game.classicScores, game.classicNames, score, name);
-    game.entryFiled = true;
-    writeScoreFile(game);
-    game.keepScoreReplay(game.entryPlace);
-    writePendingEntry(game, game.entryPlace);
+    entryPlace = fileHighScore(scores, names, pointsSum(totalPoints, levelPoints), name);
+    writeScoreFile(*this);
+    std::copy_n(keptScores, TableSize, scores);
+    std::copy_n(&keptNames[0][0], TableSize * NameLength, &names[0][0]);
 }
-
-}  // namespace
 
 void Game::enterGameOver() {
     cursorCol = -1;  // the redraw below leaves no brackets on the board under the picture
@@ -54,10 +58,13 @@ void Game::enterGameOver() {
     state = StateGameOver;
     // Posted, never sent: the main thread may be waiting in stopAnimation for this very thread.
     plat::postMessage(hwndMenuBar, plat::MsgMenuBarHideButton, CommandRules, 1);
-    if (checkpointing && !watching && !entryFiled) {
-        fileEntryAtOnce(*this);
-    }
     saveAll();
+    if (checkpointing && !watching && !entryFiled) {
+        entryFiled = true;
+        saveScores();  // the score file first, then the score's replay, then the entry
+        keepScoreReplay(entryPlace);
+        writePendingEntry(*this, entryPlace);
+    }
     if (!watching) {
         plat::setTimer(hwndGame, NameEntryTimer, NameEntryTimerMs);
     }
@@ -89,16 +96,18 @@ void Game::recordScore() {
     {
         std::lock_guard lock(gameLock);
         totalPoints = pointsSum(totalPoints, levelPoints);
-        if (entryFiled) {
-            // Filed at the game's end under "Player": the name typed takes its place.
-            if (entryPlace >= 0) copyName(extremeMode != 0 ? extremeNames[entryPlace] : classicNames[entryPlace], name);
-            entryFiled = false;
-            removePendingEntry();
+        auto& scores = extremeMode != 0 ? extremeScores : classicScores;
+        auto& names = extremeMode != 0 ? extremeNames : classicNames;
+        if (entryInTables) {
+            // Read back from the files a program ended during the name entry left: the name replaces "Player".
+            if (entryPlace >= 0) copyName(names[entryPlace], name);
         } else {
-            const std::int32_t place = extremeMode != 0 ? fileHighScore(extremeScores, extremeNames, totalPoints, name)
-                                                        : fileHighScore(classicScores, classicNames, totalPoints, name);
-            keepScoreReplay(place);
+            const std::int32_t place = fileHighScore(scores, names, totalPoints, name);
+            if (!entryFiled) keepScoreReplay(place);  // else kept with the entry at the game's end
         }
+        if (entryFiled) removePendingEntry();
+        entryFiled = false;
+        entryInTables = false;
         // Kept at once: waiting for the shutdown's save would lose the entry to a crash or a kill meanwhile.
         writeScoreFile(*this);
         stateTick = 0;
@@ -118,6 +127,7 @@ bool Game::resumeNameEntry() {
     // A saved game of the player's own stays for the next start, as the game over would leave it.
     unreadSavedGame = savedGameBytes();
     entryFiled = true;
+    entryInTables = true;
     entryPlace = place;
     gameOverHandled = 0;
     board.extreme = extremeMode;

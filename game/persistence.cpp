@@ -27,7 +27,7 @@ void Game::saveAll() {
         return;  // watching a replay leaves the player's own files as they were
     }
     keepRecording();
-    writeScoreFile(*this);
+    saveScores();
     if (state == StateGameOver || state == StateScoreTable || state == StateTitle) {
         // The checkpoint of a game now over or left must not bring it back on the next start; a saved game the
         // start left unread is there again, as a shutdown now would find it.

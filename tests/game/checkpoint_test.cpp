@@ -186,6 +186,14 @@ TEST(Checkpoint, AGameOverFilesItsScoreAtOnceAndItsNameEntryOutlivesTheProgram) 
                     EXPECT_FALSE(fs::exists(entry));
                     return;
                 }
+                // In the files under "Player", a save meanwhile (a shutdown) included; the tables, as the game shows
+                // them, get it with the name as ever.
+                EXPECT_EQ(game.classicScores[0], 1000);
+                {
+                    std::lock_guard lock(game.gameLock);
+                    game.saveAll();
+                }
+                EXPECT_TRUE(readScoreFile(game));
                 EXPECT_EQ(game.classicScores[0], 1502);
                 EXPECT_EQ(std::u16string(game.classicNames[0]), u"Player");
                 ASSERT_TRUE(fs::exists(entry));
