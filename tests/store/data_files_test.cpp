@@ -320,6 +320,9 @@ TEST(Settings, KeysLanguageAndInstallFolder) {
         std::int32_t lcid = 99;
         EXPECT_TRUE(readLanguageSetting(lcid));
         EXPECT_EQ(lcid, 0);
+        EXPECT_FALSE(languageRecorded());
+        writeLanguageSetting(0);
+        EXPECT_TRUE(languageRecorded()) << "English chosen is a choice";
         writeLanguageSetting(0x407);
         EXPECT_TRUE(readLanguageSetting(lcid));
         EXPECT_EQ(lcid, 0x407);
