@@ -11,11 +11,14 @@
 #include <deque>
 #include <mutex>
 #include <span>
+#include <string>
 
 #include "platform/core/compositor.h"
 #include "platform/core/desktop.h"
+#include "platform/core/host.h"
 #include "platform/core/input.h"
 #include "platform/core/kernel.h"
+#include "platform/core/utf.h"
 #include "platform/system.h"
 #include "platform/web/page_events.h"
 
@@ -56,6 +59,41 @@ bool deviceOver(Kernel* k) {
     return k->programEnded() || k->shuttingDown();
 }
 
+// A JSON string of a menu item's text.
+std::string jsonText(std::u16string_view text) {
+    std::string out = "\"";
+    for (const char c : core::utf16ToUtf8(text)) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The open menus for the page, which shows their rows again for a finger (page_touch.js): JSON, in a buffer of its
+// own that the page frees, so that the menu's thread never waits for the browser's.
+void tellPageMenus(const ShownMenus& menus) {
+    std::string json = "[";
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+        json += m ? ",[" : "[";
+        for (std::size_t i = 0; i < menus[m].size(); ++i) {
+            const ShownMenuItem& item = menus[m][i];
+            json += (i ? ",{" : "{") + std::string("\"text\":") + jsonText(item.text) +
+                    ",\"left\":" + std::to_string(item.screen.left) + ",\"top\":" + std::to_string(item.screen.top) +
+                    ",\"right\":" + std::to_string(item.screen.right) +
+                    ",\"bottom\":" + std::to_string(item.screen.bottom) + ",\"separator\":" +
+                    (item.separator ? "true" : "false") + ",\"popup\":" + (item.popup ? "true" : "false") +
+                    ",\"checked\":" + (item.checked ? "true" : "false") + "}";
+        }
+        json += "]";
+    }
+    json += "]";
+    char* copy = static_cast<char*>(std::malloc(json.size() + 1));
+    if (!copy) return;
+    std::memcpy(copy, json.c_str(), json.size() + 1);
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.quorbleMenus($0); }, copy);
+}
+
 int msToNextMinute() {
     const std::uint64_t t = fileTimeNow() / 10000;
     return int(60000 - t % 60000) + 1;
@@ -90,6 +128,7 @@ bool DesktopWindow::keepsOneCopy() { return true; }
 
 bool DesktopWindow::open(const DeviceOptions&, std::string&) {
     needFull_ = true;
+    setMenuWatcher(tellPageMenus);
     return true;
 }
 
@@ -130,6 +169,17 @@ void DesktopWindow::run(Kernel* k) {
         case web::PageEvent::Visibility:
             // A hidden page may be ended without warning: the program keeps what it must now.
             if (e.code != 0) requestSuspend();
+            return;
+        case web::PageEvent::ScreenTap:
+            // The page's larger copy of what the screen shows (its keyboard, a menu's rows): a tap there.
+            if (!mouseDown_) {
+                const Point p{std::int32_t(e.x), std::int32_t(e.y)};
+                injectStylus(StylusAction::Down, p);
+                injectStylus(StylusAction::Up, p);
+            }
+            return;
+        case web::PageEvent::Close:
+            requestClose();  // as the desktop window's close: the program saves and ends
             return;
         case web::PageEvent::Resize:
             return;
@@ -218,8 +268,9 @@ void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {
         auto* rows = static_cast<std::uint8_t*>(std::malloc(rowBytes * std::size_t(last - first)));
         if (!rows) return;  // needFull_ stays: the whole picture at the next frame
         std::memcpy(rows, staging_.data() + std::size_t(first) * std::size_t(view_.width), rowBytes * std::size_t(last - first));
-        MAIN_THREAD_ASYNC_EM_ASM({ Module.quorbleShowRows($0, $1, $2, $3, $4, $5); }, rows, view_.width, first, last,
-                                 view_.left, needFull_ ? 1 : 0);
+        // A whole picture also tells the page where it lies, for what the page places around it.
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.quorbleShowRows($0, $1, $2, $3, $4, $5, $6, $7, $8); }, rows, view_.width,
+                                 first, last, view_.left, needFull_ ? 1 : 0, view_.top, view_.height, view_.scale);
     }
     needFull_ = false;
 }
