@@ -1,6 +1,8 @@
 // The device kernel: clock, baton scheduling of device threads, timers firing in device time.
 #include "platform/core/kernel.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +142,10 @@ DeviceThread* Kernel::spawn(std::function<std::uint32_t()> body, bool isMain, bo
     return t;
 }
 
+void quietWaits() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr); }
+
 void Kernel::threadMain(DeviceThread* me) {
+    quietWaits();
     t_self = me;
     {
         Lock lock(mutex);
@@ -365,6 +370,7 @@ void Kernel::stopTicker() {
 }
 
 void Kernel::tickerMain() {
+    quietWaits();
     Lock lock(mutex);
     while (!tickerStop_) {
         if (!shutting_) {
