@@ -41,7 +41,8 @@ bool ruleSet(std::string_view s, bool& extreme) {
 const char* launchOptionsHelp() {
     return "\n"
            "Replays (a share code is one line of letters, digits, '-' and '_'; a FILE holds one):\n"
-           "  --replay FILE|CODE     watch a replay in the window (Escape or Done ends it)\n"
+           "  --replay FILE|CODE     watch a replay in the window (Escape or Done ends it; Right and Left\n"
+           "                         double and halve the pace, End shows its end at once)\n"
            "  --speed N              with --replay or --replay-score: N times the recorded pace\n"
            "  --last-replay          print the share code of the last game played\n"
            "  --replay-score classic|extreme N\n"
