@@ -1,20 +1,18 @@
-// Start-up of the device: the root folder, the desktop window or none, sound wiring, the run itself.
+// Start-up of the device: the root folder, the host's window or none, sound wiring, the run itself.
 #include "platform/device.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
-#include "platform/core/desktop.h"
 #include "platform/core/device_run.h"
+#include "platform/core/host_window.h"
 #include "platform/core/script.h"
 #include "platform/files.h"
-#include "platform/system.h"
-
-#ifdef QUORBLE_HAVE_SOUND
 #include "platform/sound.h"
-#endif
+#include "platform/system.h"
 
 namespace plat {
 namespace {
@@ -68,31 +66,26 @@ int runDevice(const DeviceOptions& options, const std::function<int()>& program)
     settings.kernel.framesFromPresenter = !options.headless;
     settings.kernel.startFileTime = options.startFileTime;
     settings.root = root;
-    settings.singleInstance = !core::DesktopWindow::keepsOneCopy();
+    settings.singleInstance = true;
     settings.script = options.scriptPath.empty() ? nullptr : &script;
 
-#ifdef QUORBLE_HAVE_SOUND
     setSoundClock([] { return deviceMs(); });
-#endif
-    core::DesktopWindow desktop;
+    // The title's first frame needs no sound: the audio device opens once it is shown.
+    auto openSound = [] {
+        if (!openAudioOutput()) std::fprintf(stderr, "quorble: no sound device found; playing without sound\n");
+    };
+    std::unique_ptr<core::HostWindow> window;
     if (!options.headless) {
-        if (!desktop.open(options, error)) {
+        window = core::openHostWindow(options, openSound, error);
+        if (!window) {
             std::fprintf(stderr, "quorble: %s\n", error.c_str());
             return 1;
         }
-#ifdef QUORBLE_HAVE_SOUND
-        // The title's first frame needs no sound: the audio device opens once it is shown.
-        desktop.afterFirstFrame = [] {
-            if (!openAudioOutput()) std::fprintf(stderr, "quorble: no sound device found; playing without sound\n");
-        };
-#endif
-        settings.host = [&desktop](core::Kernel* k) { desktop.run(k); };
+        settings.host = [&window](core::Kernel* k) { window->run(k); };
     }
     const core::RunResult result = core::runProgram(settings, program);
-#ifdef QUORBLE_HAVE_SOUND
-    if (!options.headless) closeAudioOutput();
-#endif
-    desktop.close();
+    if (window) closeAudioOutput();
+    window.reset();
     if (!result.scriptError.empty()) std::fprintf(stderr, "quorble: %s\n", result.scriptError.c_str());
     return result.exitCode;
 }

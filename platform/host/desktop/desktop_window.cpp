@@ -1,5 +1,5 @@
 // The SDL desktop window: presentation of the composed screen when it changes, and translation of SDL input.
-#include "platform/core/desktop.h"
+#include "platform/host/desktop/desktop_window.h"
 
 #include <SDL.h>
 
@@ -129,7 +129,12 @@ bool deviceOver(Kernel* k) {
 
 }  // namespace
 
-bool DesktopWindow::keepsOneCopy() { return false; }
+std::unique_ptr<HostWindow> openHostWindow(const DeviceOptions& options, std::function<void()> afterFirstFrame,
+                                           std::string& error) {
+    auto window = std::make_unique<DesktopWindow>(std::move(afterFirstFrame));
+    if (!window->open(options, error)) return nullptr;
+    return window;
+}
 
 bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
     // Every click counts, the one that brings the window to the front included; a finger is the stylus, and the
@@ -272,7 +277,7 @@ void DesktopWindow::run(Kernel* k) {
 
 void DesktopWindow::frame(Kernel* k) {
     windowFrame(*k, hidden_, needFull_, frame_, [this](std::int32_t top, std::int32_t bottom) { show(top, bottom); },
-                afterFirstFrame);
+                afterFirstFrame_);
 }
 
 void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {
