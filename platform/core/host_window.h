@@ -19,15 +19,17 @@ public:
     HostWindow& operator=(const HostWindow&) = delete;
     virtual ~HostWindow() = default;
 
+    // Opens the window on the thread that runs it, or says in `error` why none can be opened.
+    virtual bool open(std::string& error) = 0;
     // Presents frames when the screen changes (at most FramesPerSecond a second, and a frame boundary for every
-    // thread that waits for one) and delivers input, until the device shuts down. On the thread that opened it.
+    // thread that waits for one) and delivers input, until the device shuts down.
     virtual void run(Kernel* kernel) = 0;
 };
 
-// Opens the window on the calling thread, the process's main thread (SDL wants its window and event pump on the
-// thread that set up video), or says in `error` why there is none. `afterFirstFrame` runs on that thread once the
-// first frame has been presented: work the first picture need not wait for.
-std::unique_ptr<HostWindow> openHostWindow(const DeviceOptions& options, std::function<void()> afterFirstFrame,
-                                           std::string& error);
+// Made on the process's main thread before any other thread starts (a host may set the environment the libraries
+// it loads read), then opened and run on that thread (SDL wants its window and event pump on the thread that set
+// up video) while the program starts beside it. `afterFirstFrame` runs on that thread once the first frame has
+// been presented: work the first picture need not wait for.
+std::unique_ptr<HostWindow> makeHostWindow(const DeviceOptions& options, std::function<void()> afterFirstFrame);
 
 }  // namespace plat::core

@@ -7,6 +7,8 @@
 #include <new>
 #include <system_error>
 
+#include <locale.h>
+
 #include "platform/core/calendar.h"
 #include "platform/core/compositor.h"
 #include "platform/core/window_ops.h"
@@ -142,6 +144,11 @@ DeviceThread* Kernel::spawn(std::function<std::uint32_t()> body, bool isMain, bo
 
 void Kernel::threadMain(DeviceThread* me) {
     t_self = me;
+    // Device threads keep the C locale of their own: the host's libraries may set the process's locale for a
+    // moment (SDL's video start sets the player's while its input method reads the compose table) while the
+    // program runs beside them, and the program's text and numbers must not change with it.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (cLocale != locale_t(nullptr)) uselocale(cLocale);
     {
         Lock lock(mutex);
         waitForBaton(lock, me);

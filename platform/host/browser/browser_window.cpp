@@ -95,6 +95,7 @@ namespace {
 class BrowserWindow final : public HostWindow {
 public:
     explicit BrowserWindow(std::function<void()> afterFirstFrame) : afterFirstFrame_(std::move(afterFirstFrame)) {}
+    bool open(std::string&) override { return true; }  // the page's canvas is there before the program starts
     void run(Kernel* kernel) override;
 
 private:
@@ -113,7 +114,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HostWindow> openHostWindow(const DeviceOptions&, std::function<void()> afterFirstFrame, std::string&) {
+std::unique_ptr<HostWindow> makeHostWindow(const DeviceOptions&, std::function<void()> afterFirstFrame) {
     return std::make_unique<BrowserWindow>(std::move(afterFirstFrame));
 }
 

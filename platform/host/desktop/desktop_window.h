@@ -25,10 +25,10 @@ namespace plat::core {
 // QUORBLE_RENDERER=gl (or another SDL render driver's name) shows it through an SDL renderer instead.
 class DesktopWindow final : public HostWindow {
 public:
-    explicit DesktopWindow(std::function<void()> afterFirstFrame) : afterFirstFrame_(std::move(afterFirstFrame)) {}
+    DesktopWindow(const DeviceOptions& options, std::function<void()> afterFirstFrame);
     ~DesktopWindow() override { close(); }
 
-    bool open(const DeviceOptions& options, std::string& error);
+    bool open(std::string& error) override;
     void run(Kernel* kernel) override;
 
 private:
@@ -63,6 +63,10 @@ private:
     std::vector<std::uint16_t> frame_;
     std::vector<std::uint32_t> staging_;  // for window surfaces that are not 32-bit XRGB
     std::function<void()> afterFirstFrame_;
+    int scale_ = 0;
+    bool fullscreen_ = false;
+    std::string askedDriver_;  // SDL_VIDEODRIVER, as the process started
+    bool driverAsked_ = false;
 };
 
 }  // namespace plat::core
