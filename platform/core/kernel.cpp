@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <locale.h>
+#include <pthread.h>
 
 #include "platform/core/calendar.h"
 #include "platform/core/compositor.h"
@@ -149,6 +150,14 @@ void Kernel::threadMain(DeviceThread* me) {
     // program runs beside them, and the program's text and numbers must not change with it.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     if (cLocale != locale_t(nullptr)) uselocale(cLocale);
+    // Named for whoever counts what wakes (top -H, /proc/<pid>/task/*/comm).
+    char name[16] = "program";
+    if (me->survivesShutdown) {
+        std::snprintf(name, sizeof name, "script");
+    } else if (!me->isMain) {
+        std::snprintf(name, sizeof name, "device %d", me->id);
+    }
+    pthread_setname_np(pthread_self(), name);
     {
         Lock lock(mutex);
         waitForBaton(lock, me);
@@ -372,6 +381,7 @@ void Kernel::stopTicker() {
 }
 
 void Kernel::tickerMain() {
+    pthread_setname_np(pthread_self(), "device timers");
     Lock lock(mutex);
     while (!tickerStop_) {
         if (!shutting_) {

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -350,6 +351,7 @@ void InstanceServer::stop() {
 }
 
 void InstanceServer::State::serve() {
+    pthread_setname_np(pthread_self(), "copy server");
     pollfd fds[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
     while (true) {
         if (poll(fds, 2, -1) < 0) {
