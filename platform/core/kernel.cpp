@@ -25,6 +25,16 @@ std::vector<Kernel*>* g_retired = new std::vector<Kernel*>;
 
 constexpr std::size_t MaxQueuedMessages = 10000;
 
+// Names the calling thread where the system keeps thread names (Linux; the browser's threads go without), for
+// whoever counts what wakes.
+void nameThread(const char* name) {
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), name);
+#else
+    (void)name;
+#endif
+}
+
 }  // namespace
 
 Kernel* kernel() { return t_self ? t_self->kernel : g_current.load(std::memory_order_acquire); }
@@ -150,14 +160,13 @@ void Kernel::threadMain(DeviceThread* me) {
     // program runs beside them, and the program's text and numbers must not change with it.
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     if (cLocale != locale_t(nullptr)) uselocale(cLocale);
-    // Named for whoever counts what wakes (top -H, /proc/<pid>/task/*/comm).
     char name[16] = "program";
     if (me->survivesShutdown) {
         std::snprintf(name, sizeof name, "script");
     } else if (!me->isMain) {
         std::snprintf(name, sizeof name, "device %d", me->id);
     }
-    pthread_setname_np(pthread_self(), name);
+    nameThread(name);
     {
         Lock lock(mutex);
         waitForBaton(lock, me);
@@ -381,7 +390,7 @@ void Kernel::stopTicker() {
 }
 
 void Kernel::tickerMain() {
-    pthread_setname_np(pthread_self(), "device timers");
+    nameThread("device timers");
     Lock lock(mutex);
     while (!tickerStop_) {
         if (!shutting_) {
