@@ -24,7 +24,7 @@ from pathlib import Path
 from Xlib import X, display
 from Xlib.ext import damage
 
-from window_bench import classic_board, rss_mb, save_bytes
+from window_bench import classic_board, rss_mb, save_bytes, stop
 
 SCALE = 2
 SETTLED_S = 1.5  # the first picture is the one still shown this long after the window was mapped
@@ -96,13 +96,7 @@ class Start:
         self.first_ms = (first - self.started) / 1e6 if first else float("nan")
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
 
 
 def threads(pid):

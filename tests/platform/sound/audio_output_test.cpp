@@ -50,46 +50,46 @@ plat::Module* squareWaveModule() {
         plat::resfmt::writeContainer({{wave, 111, quorble_test::WaveBytes().fmt(1, 8, 11000).data(samples).bytes()}}));
 }
 
-std::filesystem::path diskDevice(const char* name) {
-    const auto file = std::filesystem::temp_directory_path() / ("quorble-" + std::string(name) + "-" +
-                                                                std::to_string(::getpid()) + ".raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    return file;
-}
+// SDL's file-writing driver as the sound card, the output opened on it, a module with cue 111 and a device clock the
+// test moves.
+class AudioOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = std::filesystem::temp_directory_path() /
+               ("quorble-audio-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw");
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        if (!plat::openAudioOutput()) GTEST_SKIP() << "SDL has no file-writing audio driver here";
+        module = squareWaveModule();
+        ASSERT_NE(module, nullptr);
+        plat::setSoundClock([this] { return now; });
+        plat::clearSoundLog();
+    }
+    void TearDown() override {
+        plat::closeAudioOutput();
+        plat::setSoundClock(nullptr);
+        if (module) plat::freeLibrary(module);
+        std::filesystem::remove(file);
+    }
 
-TEST(AudioOutput, APlayedCueReachesTheDeviceAndTheDecisionsStayTheSame) {
-    const auto file = diskDevice("audio");
-    if (!plat::openAudioOutput()) GTEST_SKIP() << "SDL has no file-writing audio driver here";
-    plat::Module* module = squareWaveModule();
-    ASSERT_NE(module, nullptr);
+    std::filesystem::path file;
+    plat::Module* module = nullptr;
     std::uint64_t now = 0;
-    plat::setSoundClock([&now] { return now; });
-    plat::clearSoundLog();
+};
 
+TEST_F(AudioOutput, APlayedCueReachesTheDeviceAndTheDecisionsStayTheSame) {
     EXPECT_TRUE(plat::playSoundResource(module, 111));
     EXPECT_FALSE(plat::playSoundResource(module, 111));  // still playing: dropped, as without a device
     // The cue starts at once, so the first 32 KB of output hold some of it whatever format the device took.
-    const bool heard = heardIn(file, 32768);
+    EXPECT_TRUE(heardIn(file, 32768));
     plat::stopSound();
-    plat::closeAudioOutput();
-    plat::setSoundClock(nullptr);
-    plat::freeLibrary(module);
-    std::filesystem::remove(file);
-    EXPECT_TRUE(heard);
     ASSERT_EQ(plat::soundLog().size(), 3u);
     EXPECT_EQ(plat::soundLog()[2].kind, plat::SoundLogEntry::Kind::Stopped);
 }
 
 // An open device plays silence for ever (the disk driver writes it); a resting one is closed and writes nothing.
-TEST(AudioOutput, TheDeviceRestsWhileNothingPlaysAndTheNextCueOpensItAgain) {
-    const auto file = diskDevice("audio-rest");
-    if (!plat::openAudioOutput()) GTEST_SKIP() << "SDL has no file-writing audio driver here";
-    plat::Module* module = squareWaveModule();
-    ASSERT_NE(module, nullptr);
-    std::uint64_t now = 0;
-    plat::setSoundClock([&now] { return now; });
-
+TEST_F(AudioOutput, TheDeviceRestsWhileNothingPlaysAndTheNextCueOpensItAgain) {
     // Closed within a few seconds of quiet: the file stops growing (for a whole second, which no open device's
     // thread, writing every 23 ms, stays away from it).
     bool rested = false;
@@ -105,10 +105,6 @@ TEST(AudioOutput, TheDeviceRestsWhileNothingPlaysAndTheNextCueOpensItAgain) {
     EXPECT_TRUE(plat::playSoundResource(module, 111));
     // Opened again, the disk driver starts its file anew: the cue is in its first bytes.
     EXPECT_TRUE(heardIn(file, 32768)) << "the cue after a rest was not played";
-    plat::closeAudioOutput();
-    plat::setSoundClock(nullptr);
-    plat::freeLibrary(module);
-    std::filesystem::remove(file);
 }
 
 }  // namespace
