@@ -145,6 +145,7 @@ void keep(Output& o) {
             o.changed.wait(lock);
         }
     }
+    SDL_TLSCleanup();  // SDL keeps its error text per thread, and frees it by itself only for its own threads
 }
 
 }  // namespace
