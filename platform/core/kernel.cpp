@@ -112,7 +112,9 @@ std::optional<Micros> Kernel::frameTime(std::uint64_t frame) const {
 void Kernel::framePresented() {
     ++presented_;
     frameWanted = false;
-    kick();
+    // Threads waiting for this frame may run now. The timer thread is not woken: a frame moves no timer, and the
+    // presenter that calls this is awake.
+    schedule();
 }
 
 void Kernel::touchScreen() {
