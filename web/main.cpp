@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
-#include "platform/web/page_events.h"
+#include "platform/host/browser/page_events.h"
 #include "platform/system.h"
 #include "replay/daily.h"
 #include "replay/share_code.h"
@@ -67,7 +67,7 @@ void install() {
 
 }  // namespace
 
-// The page's events, from the browser's thread (see platform/web/page_events.h for the fields).
+// The page's events, from the browser's thread (see platform/host/browser/page_events.h for the fields).
 extern "C" EMSCRIPTEN_KEEPALIVE void quorble_web_event(int kind, double x, double y, int code, int down, int typed,
                                                        int modifiers) {
     plat::web::PageEvent e;
