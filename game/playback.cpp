@@ -3,6 +3,8 @@
 #include "game/game.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/system.h"
 #include "platform/window.h"
@@ -36,11 +38,11 @@ void Game::startDailyGame(bool extreme) {
     if (checkpointing && !watching) {
         unreadSavedGame = savedGameBytes();  // the daily game's checkpoints replace it only while it is under way
     }
-    dailyDate = replay::utcDate(plat::fileTimeNow());
-    queuedSeeds = {replay::dailySeed(dailyDate)};
+    dailyDateOfNextGame = replay::utcDate(plat::fileTimeNow());
+    effects.seed(static_cast<std::uint32_t>(plat::fileTimeNow()));
+    queuedSeeds.clear();
     extremeMode = extreme ? 1 : 0;
     newGame();
-    dailyDate = 0;  // the recorder has it; a later game from the title is an ordinary one
 }
 
 void Game::resumeSnapshot(const replay::Segment& segment) {
@@ -52,6 +54,7 @@ void Game::resumeSnapshot(const replay::Segment& segment) {
         board.setCell(i / 10, i % 10, s.cells[std::size_t(i)]);
     }
     random.seed(segment.seed);
+    board.dropCounter = segment.dropCounter;
     resumeGame();
 }
 
@@ -62,6 +65,9 @@ void Game::startPlayback(const replay::Replay& recorded, std::uint32_t speed) {
     playback->speed = std::max<std::uint32_t>(speed, 1);
     playback->lastMs = plat::deviceMs();
     extremeMode = recorded.extreme ? 1 : 0;
+    // A fair daily game's rules: its hint search and effects draw from a generator of their own.
+    dailyDateOfNextGame = recorded.fairDaily() ? recorded.dailyDate : 0;
+    dailyDate = dailyDateOfNextGame;
     // Every new board the game makes takes the next recorded seed, whenever its level is reached.
     queuedSeeds.clear();
     for (const replay::Segment& segment : recorded.segments) {
@@ -106,34 +112,25 @@ void Game::skipPlayback() {
 
 namespace {
 
-// The rest of a replay at once: the game its moves make on a bare board (segments entered as replayOnBoard
-// enters them), put in place as a resumed game is, so that a finished one ends under the game-over picture. False
-// when the end cannot be shown so: a replay whose last move finished a level leaves the next board to the game.
+// The rest of a replay at once: the game its moves make on a bare board (the verifier's), put in place as a resumed
+// game is, so that a finished one ends under the game-over picture. False when the end cannot be shown so: a replay
+// whose last move finished a level leaves the next board to the game.
 bool showEnd(Game& game, Playback& p) {
-    const auto& segments = p.replay.segments;
-    replay::BoardGame bare(p.replay.extreme);
+    replay::Outcome outcome;
     std::string error;
-    std::size_t entered = SIZE_MAX;
-    for (std::size_t i = 0; i < segments.size(); ++i) {
-        if (entered != i && !bare.enter(segments[i], i == 0, error)) return false;
-        for (const replay::Move& move : segments[i].moves) {
-            if (!bare.play(move, error)) return false;
-            if (bare.levelDone() && i + 1 < segments.size() && !segments[i + 1].resumed) {
-                if (!bare.enter(segments[i + 1], false, error)) return false;
-                entered = i + 1;
-            }
-        }
+    std::optional<replay::BoardGame> bare;
+    if (p.replay.segments.empty() || !replay::replayOnBoard(p.replay, outcome, error, {}, false, &bare) || !bare ||
+        bare->levelDone()) {
+        return false;
     }
-    if (segments.empty() || bare.levelDone()) return false;
-    p.segment = segments.size() - 1;
-    p.move = segments.back().moves.size();
-    game.level = bare.level();
-    game.totalPoints = bare.totalPoints();
-    game.levelPoints = bare.levelPoints();
-    const Board& end = bare.board();
-    game.board.cells = end.cells;
-    game.board.dropCounter = end.dropCounter;
-    game.random.seed(bare.generatorState());
+    p.segment = p.replay.segments.size() - 1;
+    p.move = p.replay.segments.back().moves.size();
+    game.level = bare->level();
+    game.totalPoints = bare->totalPoints();
+    game.levelPoints = bare->levelPoints();
+    game.board.cells = bare->board().cells;
+    game.board.dropCounter = bare->dropCounter();
+    game.random.seed(bare->generatorState());
     game.selCol = -1;
     game.selRow = -1;
     game.resumeGame();
@@ -179,9 +176,9 @@ void Game::playbackStep(std::unique_lock<std::mutex>& lock) {
     ++p.move;
     p.lastMs = now;
     // The generator where it stood when the move was made: no hint runs while watching, so what the hint search
-    // drew while the player waited is drawn here.
-    for (std::uint32_t k = 0; k < move.idleDraws; ++k) {
-        random.next();
+    // drew while the player waited is drawn here (a fair daily game's hint search never drew from it).
+    if (dailyDate == 0) {
+        random.skip(move.idleDraws);
     }
     const plat::Point point = middleOf(move.col, move.row);
     if (move.kind == replay::MoveKind::Drag) {
