@@ -247,6 +247,9 @@ public:
     void newGame();
     void levelComplete();
     void resumeGame();
+    // The board's rule set, the level's target, the score bar and the animation records of a game read back (a
+    // saved game, a name entry left under way), ready to be shown. Lock held.
+    void takeUpGame();
 
     // ---- Animation loop (game/animation.cpp) ---------------------------------------------------
     void startAnimation();  // without the lock

@@ -129,15 +129,7 @@ bool Game::resumeNameEntry() {
     entryFiled = true;
     entryInTables = true;
     entryPlace = place;
-    gameOverHandled = 0;
-    board.extreme = extremeMode;
-    resetCellAnims();
-    clearPopups();
-    levelTarget = levelTargetFor(extremeMode, level);
-    scoreBar.setTarget(levelTarget);
-    scoreBar.setBarPoints(levelPoints);
-    scoreBar.setShownTotal(pointsSum(totalPoints, levelPoints));
-    stateTick = 0;
+    takeUpGame();
     enterGameOver();
     return true;
 }

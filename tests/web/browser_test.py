@@ -819,7 +819,14 @@ class BrowserTest(unittest.TestCase):
         self.addCleanup(watcher.close)
         page = self.open(link, watcher)
         self.wait_started(page)
-        self.wait_rows(page, final, (NAV, H), timeout=120, what="the replay's last picture")
+        # The page says what plays; "+" doubles the pace and "Skip to end" shows the end at once.
+        page.wait_for("Module.page.status && Module.page.status.watching", 30, "the replay under way")
+        self.assertEqual(page.eval("document.getElementById('playing').textContent"), "Replay")
+        page.eval("document.getElementById('faster').click()")
+        page.wait_for("document.getElementById('pace').textContent === '\u00d72'", 30, "the pace doubled")
+        page.eval("document.getElementById('skip').click()")
+        self.wait_rows(page, final, (NAV, H), timeout=60, what="the replay's last picture")
+        page.wait_for("document.getElementById('skip').disabled", 30, "the end of the replay told")
         self.assertEqual(self.device_files(page), [])
         self.assertFalse(page.eval("document.getElementById('notes').hidden === false"))
         # Escape ends the watching, as on the desktop; the page goes on to the game at its plain address.
