@@ -37,6 +37,7 @@
 
 #include "board/board.h"
 #include "board/random.h"
+#include "game/status.h"
 #include "platform/gfx.h"
 #include "platform/resources.h"
 #include "platform/sound.h"
@@ -46,7 +47,6 @@
 #include "render/image_loader.h"
 #include "render/score_bar.h"
 #include "render/sprite.h"
-#include "game/status.h"
 #include "replay/recorder.h"
 
 // The states of the tick loop; single bits, never combined.

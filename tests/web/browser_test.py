@@ -679,10 +679,11 @@ class BrowserTest(unittest.TestCase):
                     page.wait_for("Module.page.sheetShown() === 'menu'", 30, "the menu's rows for a finger")
                     rows = self.touch_targets(page)
                     self.assertTrue(all(w >= 40 and h >= 40 for _, _, _, w, h in rows), rows)
-                    box = page.eval("Module.page.pictureBox()")
-                    sheet = page.eval("document.getElementById('touch').getBoundingClientRect().toJSON()")
                     if width > height:
-                        self.assertGreaterEqual(sheet["left"], box["left"] + box["width"] - 0.5, "not beside")
+                        # Once the finger is lifted the picture keeps to the left of the rows.
+                        page.wait_for("(() => { const b = Module.page.pictureBox(), s = document.getElementById("
+                                      "'touch').getBoundingClientRect(); return b.left + b.width <= s.left + 0.5; })()",
+                                      30, "the rows beside the picture")
                     about = next(r for r in rows if r[0] == "About")
                     page.tap_touch(about[1] + about[3] / 2, about[2] + about[4] / 2)
                     deadline = time.monotonic() + 30
