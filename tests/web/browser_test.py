@@ -327,16 +327,19 @@ class BrowserTest(unittest.TestCase):
     def wait_started(self, page, timeout=90):
         page.wait_for("typeof Module !== 'undefined' && Module.framesShown > 0", timeout, "the first frame")
 
-    def wait_rows(self, page, expected, rows, timeout=30, what="the picture"):
-        """Waits until the canvas shows `expected` in rows [top, bottom)."""
+    def wait_rows(self, page, expected, rows, timeout=30, what="the picture", columns=(0, W)):
+        """Waits until the canvas shows `expected` in rows [top, bottom) (of `columns`, [left, right))."""
         deadline = time.monotonic() + timeout
         got = None
+
+        def part(picture):
+            return [row[columns[0] * 3:columns[1] * 3] for row in picture[rows[0]:rows[1]]]
         while time.monotonic() < deadline:
             got = canvas_rows(page)
-            if got[rows[0]:rows[1]] == expected[rows[0]:rows[1]]:
+            if part(got) == part(expected):
                 return
             time.sleep(0.2)
-        differing = [y for y in range(rows[0], rows[1]) if got[y] != expected[y]]
+        differing = [rows[0] + y for y, (a, b) in enumerate(zip(part(got), part(expected))) if a != b]
         shown = Path(ARGS.out) / f"{self.id().rsplit('.', 1)[-1]}-shown.png"
         write_png(shown, *page.screen())
         self.fail(f"{what}: rows {differing[:5]}... differ from the native picture (the page's is {shown})")
@@ -471,16 +474,10 @@ class BrowserTest(unittest.TestCase):
         """Game > About by taps shows the About box as the native build draws it."""
         taps = [GAME_BUTTON, ABOUT_ITEM]
         native = native_shot("about", [line for x, y in taps for line in (f"tap {x} {y}", "wait 500")])
-        (top, bottom), (left, right) = ABOUT_BOX
-        box = [row[left * 3:right * 3] for row in native[top:bottom]]
         page = self.open()
         self.wait_started(page)
         self.tap_in_turn(page, taps)
-        deadline = time.monotonic() + 30
-        while [row[left * 3:right * 3] for row in canvas_rows(page)[top:bottom]] != box:
-            if time.monotonic() > deadline:
-                self.fail("the About box differs from the native picture")
-            time.sleep(0.2)
+        self.wait_rows(page, native, ABOUT_BOX[0], columns=ABOUT_BOX[1], what="the About box")
 
     def test_language_deutsch_by_taps(self):
         self.choose_deutsch()
@@ -595,7 +592,10 @@ class BrowserTest(unittest.TestCase):
 
     def test_a_daily_link_keeps_the_game_in_progress(self):
         """A daily board from a link plays on a device of its own and says so; back, the player's game stands as
-        it was."""
+        it was, and what the player chose meanwhile (the language) is the player's."""
+        german = native_shot("deutsch", [f"tap {GAME_BUTTON[0]} {GAME_BUTTON[1]}",
+                                         f"tap {LANGUAGE_ITEM[0]} {LANGUAGE_ITEM[1]}",
+                                         f"tap {DEUTSCH_ITEM[0]} {DEUTSCH_ITEM[1]}", "wait 500"])
         page = self.open()
         self.wait_started(page)
         page.click(*CLASSIC)
@@ -610,10 +610,15 @@ class BrowserTest(unittest.TestCase):
                          r"^Daily board \d{4}-\d\d-\d\d$")
         self.settle(page)
         self.assertNotEqual(canvas_rows(page)[NAV:NAV + 240], before[NAV:NAV + 240])
+        self.tap_in_turn(page, (GAME_BUTTON, LANGUAGE_ITEM, DEUTSCH_ITEM))
+        game_menu = (0, 36)  # "Spiel": the rules button beside it shows in a game only
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the daily game's menu bar in German", columns=game_menu)
+        page.wait_for("Module.quorbleStored()", 30, "the files in storage")
         page.eval("window.beforeLeaving = true; document.getElementById('back').click()")
         page.wait_for("!window.beforeLeaving && typeof Module !== 'undefined' && Module.framesShown > 0", 90,
                       "the player's own game")
-        self.wait_rows(page, before, (NAV, H), what="the game in progress, as it stood")
+        self.wait_rows(page, before, (NAV, MENU_BAR_ROWS[0]), what="the game in progress, as it stood")
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the player's menu bar in German", columns=game_menu)
 
     def test_focus_order_and_the_accessibility_tree(self):
         """Tab and Shift+Tab move between the game and the page's controls with a visible ring; the canvas and the
@@ -667,7 +672,6 @@ class BrowserTest(unittest.TestCase):
         the name is typed on a keyboard of the page's own with keys of that size."""
         taps = [GAME_BUTTON, ABOUT_ITEM]
         native = native_shot("about-by-finger", [line for x, y in taps for line in (f"tap {x} {y}", "wait 500")])
-        (top, bottom), (left, right) = ABOUT_BOX
         for width, height, scale in [(360, 780, 3), (780, 360, 3)]:
             with self.subTest(f"{width} x {height}"):
                 page = self.browser.new_page(width, height, scale)
@@ -686,12 +690,7 @@ class BrowserTest(unittest.TestCase):
                                       30, "the rows beside the picture")
                     about = next(r for r in rows if r[0] == "About")
                     page.tap_touch(about[1] + about[3] / 2, about[2] + about[4] / 2)
-                    deadline = time.monotonic() + 30
-                    while [row[left * 3:right * 3] for row in canvas_rows(page)[top:bottom]] != \
-                            [row[left * 3:right * 3] for row in native[top:bottom]]:
-                        if time.monotonic() > deadline:
-                            self.fail("the About box differs from the native picture")
-                        time.sleep(0.2)
+                    self.wait_rows(page, native, ABOUT_BOX[0], columns=ABOUT_BOX[1], what="the About box")
                     self.assertFalse(page.eval("Module.page.sheetShown()"), "the rows stayed after the choice")
                 finally:
                     page.close()
