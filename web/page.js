@@ -286,9 +286,14 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     var focused = document.activeElement;
     return !(e.target instanceof HTMLInputElement) && (!focused || focused === canvas || focused === document.body);
   }
+  // One key pressed and released for the page's own controls; with Ctrl, Ctrl goes down first and up last, as a
+  // keyboard's does (the game reads Ctrl from the keys' state).
+  var KeyControl = 0x11;
   page.key = function (code, typed, mods) {
+    if (mods & Ctrl) send(PageEvent.Key, 0, 0, KeyControl, true, 0, mods);
     send(PageEvent.Key, 0, 0, code, true, typed || 0, mods || 0);
     send(PageEvent.Key, 0, 0, code, false, 0, mods || 0);
+    if (mods & Ctrl) send(PageEvent.Key, 0, 0, KeyControl, false, 0, 0);
   };
   function onKey(e, down) {
     if (e.key === 'Tab' || e.key === 'F11' || !gameHasKeys(e)) return;  // the browser's own

@@ -654,6 +654,10 @@ class BrowserTest(unittest.TestCase):
         press(page, "Enter", "Enter", 13)
         page.wait_for("document.getElementById('speech').textContent.indexOf('Classic, level 1') >= 0", 30,
                       "the level screen said")
+        # F2 is the page's New Game (the browser keeps Ctrl+N): the game left, the title to choose the next.
+        page.wait_for("Module.page.status.screen === 3", 30, "the board")
+        press(page, "F2", "F2", 113)
+        page.wait_for("Module.page.status.screen === 0", 30, "the title after New Game")
 
     def touch_screen(self, page, x, y):
         """A finger on screen pixel (x, y), wherever the picture lies in the page."""
