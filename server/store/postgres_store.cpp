@@ -50,13 +50,6 @@ public:
         }
         // A statement that hangs (a lock held elsewhere) fails instead of holding a thread for good.
         execute("SET statement_timeout = '10s'");
-        for (std::size_t i = 0; i < std::size_t(Stmt::Count_); ++i) {
-            const std::string name = statementName(i);
-            PGresult* r = PQprepare(conn_, name.c_str(), postgresText(sql::statementText(Stmt(i))).c_str(), 0,
-                                    nullptr);
-            check(r, "cannot prepare a statement");
-            PQclear(r);
-        }
     }
     ~PostgresConnection() override { PQfinish(conn_); }
 
@@ -80,6 +73,12 @@ public:
         values.reserve(texts.size());
         for (const std::string& t : texts) values.push_back(t.c_str());
         const std::string name = statementName(std::size_t(stmt));
+        // Prepared at first use: the first connection runs the migrations before the tables exist.
+        if (!prepared_[std::size_t(stmt)]) {
+            check(PQprepare(conn_, name.c_str(), postgresText(sql::statementText(stmt)).c_str(), 0, nullptr),
+                  "cannot prepare a statement", true);
+            prepared_[std::size_t(stmt)] = true;
+        }
         PGresult* r = PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
                                      nullptr, 0);
         check(r, "statement failed");
@@ -102,10 +101,13 @@ public:
 
 private:
     // Throws for a failed result (and frees it): a lost connection or a server going away is Unavailable, a full
-    // disk Full, anything else Internal.
-    void check(PGresult* r, const char* doing) {
+    // disk Full, anything else Internal. `clear` frees a result that succeeded too.
+    void check(PGresult* r, const char* doing, bool clear = false) {
         const ExecStatusType status = r != nullptr ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            if (clear) PQclear(r);
+            return;
+        }
         const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
         const std::string what = std::string(doing) + ": " + firstLine(PQerrorMessage(conn_));
         PQclear(r);
@@ -125,6 +127,7 @@ private:
 
     PGconn* conn_ = nullptr;
     bool broken_ = false;
+    bool prepared_[std::size_t(Stmt::Count_)] = {};
 };
 
 class PostgresStore final : public Store {
