@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         http.ioThreads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
         http.workers = 4 * http.ioThreads;
         http.logRequests = !options.quiet;
+        http.requestSeconds = options.requestSeconds;
         HttpServer server(http, [&api](const Request& r) { return api.handle(r); }, metrics);
         std::printf("quorble-server: serving %s (%s%s%s)\n", server.address().c_str(), store->describe().c_str(),
                     options.site.empty() ? "" : "; site ", options.site.c_str());

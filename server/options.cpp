@@ -23,6 +23,7 @@ const char* usage() {
            "                         (default 6; 0 takes every score)\n"
            "  --trust-proxy ADDR     take the client's address from X-Forwarded-For when the connection comes\n"
            "                         from ADDR (a proxy in front of the server); may be given more than once\n"
+           "  --request-seconds N    the time a client has to send a whole request (default 15)\n"
            "  --quiet                no log line per request\n"
            "  --today DATE           testing: the server's date is DATE (YYYY-MM-DD, or YYYY-MM-DDTHH:MM UTC)\n"
            "  hide|show game KEY     takes a game off the boards (its name's next best game stands instead), or\n"
@@ -92,6 +93,14 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
         } else if (arg == "--trust-proxy") {
             if (!value(text)) return false;
             out.trustedProxies.push_back(text);
+        } else if (arg == "--request-seconds") {
+            if (!value(text)) return false;
+            const char* end = text.data() + text.size();
+            if (std::from_chars(text.data(), end, out.requestSeconds).ptr != end || out.requestSeconds < 1 ||
+                out.requestSeconds > 3600) {
+                error = "--request-seconds takes 1 to 3600";
+                return false;
+            }
         } else if (arg == "--quiet") {
             out.quiet = true;
         } else if (arg == "hide" || arg == "show") {

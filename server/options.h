@@ -22,6 +22,7 @@ struct Options {
     double submitsPerMinute = 6;
     std::vector<std::string> trustedProxies;
     bool quiet = false;
+    int requestSeconds = 15;
     HideRequest hide;  // hide and show
 };
 
