@@ -33,6 +33,8 @@ class Server:
         self.process.send_signal(signal.SIGKILL)
         self.process.wait(30)
         self.copier.wait(30)
+        self.process.stdout.close()
+        self.out.close()
 
     def stop(self):
         if self.process.poll() is None:
@@ -40,8 +42,9 @@ class Server:
             try:
                 self.process.wait(30)
             except subprocess.TimeoutExpired:
-                self.kill()
+                self.process.kill()
         self.copier.wait(30)
+        self.process.stdout.close()
         self.out.close()
 
     def request(self, method, path, body=None, headers=None, timeout=30):
