@@ -155,6 +155,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--server", required=True)
     ap.add_argument("--codes", required=True)
+    ap.add_argument("--quorble", help="not used here")
     ap.add_argument("--out", required=True)
     ARGS, rest = ap.parse_known_args()
     Path(ARGS.out).mkdir(parents=True, exist_ok=True)

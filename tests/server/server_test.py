@@ -3,7 +3,11 @@
 with its reason and changing nothing; honest daily games taken, ranked and sent again; the limits of the transport;
 and two server processes on one PostgreSQL under a storm of concurrent submits, serving one board afterwards."""
 import argparse
+import base64
 import concurrent.futures
+import os
+import struct
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -192,11 +196,58 @@ class TwoProcessesOnePostgres(unittest.TestCase):
                     s.stop()
 
 
+class DesktopSubmit(unittest.TestCase):
+    """quorble --submit hands the last daily game to the board's page, and only a finished daily game."""
+
+    def device_with(self, code):
+        root = Path(tempfile.mkdtemp(prefix="quorble-submit-"))
+        if code is not None:
+            binary = base64.urlsafe_b64decode(code + "=" * (-len(code) % 4))
+            (root / "lastgame.dat").write_bytes(b"QRLG" + struct.pack("<II", 1, len(binary)) + binary)
+        return root
+
+    def submit(self, root, *args):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        return subprocess.run([ARGS.quorble, "--root", str(root), "--submit", *args], capture_output=True, text=True,
+                              timeout=60, env=env)
+
+    def test_the_address_of_the_last_daily_game(self):
+        daily = codes(ARGS.codes, "daily", "classic", DAY, 1)[0]
+        cases = [
+            ("the default board", (), 0, f"http://127.0.0.1:8080/boards.html#submit={daily}"),
+            ("a board's site", ("https://board.example/quorble",), 0,
+             f"https://board.example/quorble/boards.html#submit={daily}"),
+            ("the board's page itself", ("http://127.0.0.1:9/boards.html",), 0,
+             f"http://127.0.0.1:9/boards.html#submit={daily}"),
+            ("an address with a space", ("http://x y/",), 2, "takes the board's address"),
+        ]
+        root = self.device_with(daily)
+        for what, args, status, expected in cases:
+            with self.subTest(what):
+                done = self.submit(root, *args)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(expected, done.stdout + done.stderr)
+
+    def test_only_a_finished_daily_game(self):
+        cases = [
+            ("no game yet", None, 1, "no game has been played"),
+            ("an ordinary game", codes(ARGS.codes, "ordinary", "classic")[0], 2, "not a daily one"),
+            ("an unfinished daily game", codes(ARGS.codes, "unfinished", "classic", DAY)[0], 2, "not finished"),
+        ]
+        for what, code, status, said in cases:
+            with self.subTest(what):
+                done = self.submit(self.device_with(code))
+                self.assertEqual(done.returncode, status)
+                self.assertIn(said, done.stderr)
+                self.assertEqual(done.stdout, "")
+
+
 def main():
     global ARGS
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--server", required=True, help="quorble-server")
     ap.add_argument("--codes", required=True, help="quorble_server_codes")
+    ap.add_argument("--quorble", required=True, help="the game, for --submit")
     ap.add_argument("--out", required=True, help="a folder for the servers' logs")
     ARGS, rest = ap.parse_known_args()
     Path(ARGS.out).mkdir(parents=True, exist_ok=True)
