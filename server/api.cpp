@@ -17,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t DefaultPage = 50;
+constexpr std::int64_t DefaultPage = 20;
 constexpr std::int64_t MostPage = 100;
 constexpr std::int64_t MostOffset = 1000000000;
 constexpr int MostDepth = 16;
@@ -163,6 +163,13 @@ Response Api::handle(const Request& request) {
         std::fprintf(stderr, "quorble-server: internal error\n");
     }
     return refusal(500, "Internal", "internal error", Route::Other);
+}
+
+bool Api::quick(const Request& request) const {
+    if (request.method != "GET" && request.method != "HEAD") return false;
+    const std::string_view target = request.target;
+    if (target.rfind("/api/v1/info", 0) == 0 || target.rfind("/metrics", 0) == 0) return true;
+    return store_.localReads() && target.rfind("/api/v1/boards/", 0) == 0;
 }
 
 std::string Api::clientAddress(const Request& request) const {
@@ -346,7 +353,7 @@ Response Api::board(const Request&, std::string_view date, std::string_view mode
         Response r;
         r.route = Route::Board;
         r.contentType = "application/json; charset=utf-8";
-        r.body = *body;
+        r.sharedBody = std::move(body);
         r.headers.emplace_back("Cache-Control", "no-cache");
         r.headers.emplace_back("Access-Control-Allow-Origin", "*");
         r.headers.emplace_back("X-Content-Type-Options", "nosniff");

@@ -39,6 +39,9 @@ public:
         Verifier verify = &replay::verifyCode);
     // Any request at all: never throws, and a 5xx says nothing of the inside.
     Response handle(const Request& request);
+    // Whether `request` is answered in microseconds without waiting on anything (a board read from a local store,
+    // the info, the metrics): the transport may answer it on the connection's thread instead of a worker's.
+    bool quick(const Request& request) const;
     // The address a request counts under: the peer, or when the peer is a trusted proxy, the last address its
     // X-Forwarded-For names that is not a trusted proxy itself.
     std::string clientAddress(const Request& request) const;

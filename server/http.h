@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,11 +28,15 @@ struct Response {
     int status = 200;
     std::string contentType;
     std::string body;
+    // A body kept elsewhere (a cached board page), sent as it is instead of `body`.
+    std::shared_ptr<const std::string> sharedBody;
     std::vector<std::pair<std::string, std::string>> headers;
     // A file to send as the body instead (a file of the site), `fileSize` bytes long.
     std::string file;
     std::uint64_t fileSize = 0;
     Route route = Route::Other;
+
+    const std::string& text() const { return sharedBody ? *sharedBody : body; }
 };
 
 }  // namespace server

@@ -30,6 +30,7 @@ using tcp = asio::ip::tcp;
 struct HttpServer::State {
     HttpOptions options;
     Handler handler;
+    Quick quick;
     Metrics& metrics;
     asio::io_context io;
     tcp::acceptor acceptor{io};
@@ -37,8 +38,13 @@ struct HttpServer::State {
     WorkerPool workers;
     std::atomic<std::size_t> connections{0};
 
-    State(const HttpOptions& o, Handler h, Metrics& m)
-        : options(o), handler(std::move(h)), metrics(m), io(int(o.ioThreads)), workers(o.workers, o.mostWaiting) {}
+    State(const HttpOptions& o, Handler h, Quick q, Metrics& m)
+        : options(o),
+          handler(std::move(h)),
+          quick(std::move(q)),
+          metrics(m),
+          io(int(o.ioThreads)),
+          workers(o.workers, o.mostWaiting) {}
 };
 
 namespace {
@@ -148,19 +154,22 @@ asio::awaitable<std::optional<std::uint64_t>> writeAnswer(beast::tcp_stream& str
         http::response<http::empty_body> res{status, version};
         setHeaders(res, r);
         res.keep_alive(keepAlive);
-        if (r.status != 304 && r.status != 204) res.content_length(r.file.empty() ? r.body.size() : r.fileSize);
+        const std::size_t size = r.sharedBody ? r.sharedBody->size() : r.body.size();
+        if (r.status != 304 && r.status != 204) res.content_length(r.file.empty() ? size : r.fileSize);
         co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return std::nullopt;
         co_return 0;
     }
-    http::response<http::string_body> res{status, version};
+    // The body is sent from where it is kept, never copied: a board page is shared by every request for it.
+    const std::string& body = r.sharedBody ? *r.sharedBody : r.body;
+    http::response<http::span_body<const char>> res{status, version};
     setHeaders(res, r);
-    res.body() = r.body;
+    res.body() = http::span_body<const char>::value_type(body.data(), body.size());
     res.keep_alive(keepAlive);
     res.prepare_payload();
     co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return std::nullopt;
-    co_return r.body.size();
+    co_return body.size();
 }
 
 asio::awaitable<void> session(tcp::socket socket, HttpServer::State& s) {
@@ -225,8 +234,12 @@ asio::awaitable<void> session(tcp::socket socket, HttpServer::State& s) {
             request.ifModifiedSince = std::string(req[http::field::if_modified_since]);
             request.body = std::move(req.body());
             try {
-                answer = co_await onWorkers(
-                    s.workers, [&s, &request] { return s.handler(request); }, asio::use_awaitable);
+                if (s.quick && s.quick(request)) {
+                    answer = s.handler(request);
+                } else {
+                    answer = co_await onWorkers(
+                        s.workers, [&s, &request] { return s.handler(request); }, asio::use_awaitable);
+                }
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "quorble-server: internal error: %s\n", e.what());
                 answer = plainError(500, "Internal", "internal error");
@@ -268,8 +281,8 @@ asio::awaitable<void> acceptLoop(HttpServer::State& s) {
 
 }  // namespace
 
-HttpServer::HttpServer(const HttpOptions& options, Handler handler, Metrics& metrics)
-    : state_(std::make_unique<State>(options, std::move(handler), metrics)) {
+HttpServer::HttpServer(const HttpOptions& options, Handler handler, Quick quick, Metrics& metrics)
+    : state_(std::make_unique<State>(options, std::move(handler), std::move(quick), metrics)) {
     beast::error_code ec;
     const asio::ip::address address = asio::ip::make_address(options.host, ec);
     if (ec) throw std::runtime_error("'" + options.host + "' is not an IP address");

@@ -27,8 +27,10 @@ struct HttpOptions {
 class HttpServer {
 public:
     using Handler = std::function<Response(const Request&)>;
+    // Whether a request may be answered on the connection's own thread (it waits for nothing).
+    using Quick = std::function<bool(const Request&)>;
     // Binds at once; throws std::runtime_error with a message when it cannot.
-    HttpServer(const HttpOptions& options, Handler handler, Metrics& metrics);
+    HttpServer(const HttpOptions& options, Handler handler, Quick quick, Metrics& metrics);
     ~HttpServer();
     // "http://HOST:PORT/" as bound (the port chosen by the system when 0 was asked for).
     std::string address() const;

@@ -5,7 +5,7 @@
 (function () {
   'use strict';
   var board = window.QuorbleBoard;
-  var Top = 50;
+  var Top = 20;
   var Around = 5;
   var dateField = document.getElementById('date');
   var today = null;

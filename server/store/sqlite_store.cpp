@@ -237,6 +237,7 @@ public:
     }
     void ping() override { readers_.acquire()->run(Stmt::Ping, {}); }
     std::string describe() const override { return "SQLite " + file_; }
+    bool localReads() const override { return true; }
 
 private:
     std::string file_;

@@ -95,6 +95,9 @@ public:
     virtual void ping() = 0;
     // "SQLite FILE" or "PostgreSQL": for the log, without secrets.
     virtual std::string describe() const = 0;
+    // True when reads answer from this machine in microseconds (SQLite's file in the page cache), so that a read
+    // may be answered on the connection's own thread; false when each read waits for another server.
+    virtual bool localReads() const { return false; }
 };
 
 // Opens `where` (a file name for SQLite, a postgresql:// or postgres:// URL for PostgreSQL) and brings its schema

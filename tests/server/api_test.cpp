@@ -89,7 +89,7 @@ protected:
         r.peer = "127.0.0.1";
         return r;
     }
-    static json body(const Response& r) { return json::parse(r.body); }
+    static json body(const Response& r) { return json::parse(r.text()); }
 
     std::filesystem::path dir;
     std::unique_ptr<Store> store;
@@ -197,7 +197,7 @@ TEST_F(ApiTest, AFailingStoreIs503AndSaysNothingOfTheInside) {
     for (const Request& r : {post("daily:20240102:1"), get("/api/v1/boards/2024-01-02/classic"), get("/health")}) {
         const Response answer = a.handle(r);
         EXPECT_EQ(answer.status, 503) << r.target;
-        EXPECT_EQ(answer.body.find("secret"), std::string::npos) << answer.body;
+        EXPECT_EQ(answer.text().find("secret"), std::string::npos) << answer.text();
     }
 }
 
