@@ -1,6 +1,7 @@
 // Share codes for the score server's tests, one a line on standard output: honest daily games played by the
 // random player on the day's boards, and the codes a cheater or a broken client would send.
 //   quorble_server_codes daily classic|extreme YYYYMMDD COUNT [SEED]  finished daily games, each of its own play
+//   quorble_server_codes scored classic|extreme YYYYMMDD COUNT [SEED] the same, each line "SCORE CODE"
 //   quorble_server_codes unfinished classic|extreme YYYYMMDD          a daily game left after a few moves
 //   quorble_server_codes ordinary classic|extreme                     a finished game that is not a daily one
 //   quorble_server_codes forged YYYYMMDD                              a daily game claiming more points than it made
@@ -74,11 +75,13 @@ int main(int argc, char** argv) {
     const auto number = [&](int i, unsigned long fallback) {
         return argc > i ? std::strtoul(argv[i], nullptr, 10) : fallback;
     };
-    if (kind == "daily" && argc >= 5) {
+    if ((kind == "daily" || kind == "scored") && argc >= 5) {
         const auto date = static_cast<std::uint32_t>(number(3, 0));
         const auto seed = static_cast<std::uint32_t>(number(5, 1));
         for (unsigned long i = 0; i < number(4, 1); ++i) {
-            std::printf("%s\n", encodeCode(dailyGame(mode(2), date, seed + std::uint32_t(i), 100000)).c_str());
+            const Replay game = dailyGame(mode(2), date, seed + std::uint32_t(i), 100000);
+            if (kind == "scored") std::printf("%d ", game.finalScore);
+            std::printf("%s\n", encodeCode(game).c_str());
         }
         return 0;
     }
