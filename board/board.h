@@ -57,6 +57,11 @@ public:
     int32_t trySwap(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
     void swapCells(int32_t c1, int32_t r1, int32_t c2, int32_t r2);
     bool findHint(int32_t& col, int32_t& row);
+    // The same search drawing from another generator: a daily game keeps the board's for its fills and refills.
+    bool findHint(Random& from, int32_t& col, int32_t& row);
+    // Per cell, the size of its group of one colour (0 for an empty cell, a black bubble or a bomb): what floodMark
+    // and countMarked find on a board without marks, read from the values alone.
+    std::array<int32_t, CellCount> groupSizes() const;
 
     // Direct access for the rules and tools; the position must lie on the board.
     Cell& cell(int32_t col, int32_t row) { return cells[static_cast<size_t>(col * Rows + row)]; }
@@ -68,4 +73,6 @@ private:
     void clearGroupMarks();
     bool noMovesLeftClassic() const;
     bool noMovesLeftExtreme();
+    bool noMovesLeftExtremeUnmarked() const;
+    bool hasGroupMarks() const;
 };

@@ -19,6 +19,8 @@ public:
     int32_t next();
     // (n * r) / 32767 for a fresh draw r: 0..n-1, and n itself for the largest draw.
     int32_t scaled(int32_t n);
+    // As n draws whose values nobody reads, in a time that grows with the number of bits of n only.
+    void skip(uint64_t n);
 
 private:
     uint32_t state_ = 1;  // the run-time library starts as if seeded with 1

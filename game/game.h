@@ -179,7 +179,10 @@ public:
     std::int32_t languageIds[20] = {};
 
     // ---- Beyond the shared record -------------------------------------------------------------
-    Random random;                 // the game's one generator; the board draws from it
+    Random random;                 // the board's generator: fills and refills, and in an ordinary game all draws
+    // A fair daily game's other generator: its hint search and board effects draw from it, so that the board's
+    // moves only with the player's moves (seeded from the clock; nothing follows from it).
+    Random effects;
     std::mutex gameLock;           // see the top of this file
     std::int32_t tickPause = 10;   // the loop's pause length, kept from tick to tick
     // The keyboard cursor: the cell the action key taps, -1 while hidden. It shows from the first arrow key
@@ -190,9 +193,11 @@ public:
     std::int32_t cursorLastRow = 0;
     // Replays (game/recording.cpp). The recorder follows the game under way; it never changes the game.
     replay::Recorder recorder;
-    // Seeds the next boards take instead of the clock's, first to last: the daily board's, or a replay's.
+    // Seeds the next boards take instead of the clock's, first to last: a replay's.
     std::vector<std::uint32_t> queuedSeeds;
-    std::uint32_t dailyDate = 0;  // YYYYMMDD while the game under way is the daily board's
+    // YYYYMMDD while the game under way is a fair daily game: every board seeded from the date and the level.
+    std::uint32_t dailyDate = 0;
+    std::uint32_t dailyDateOfNextGame = 0;  // newGame takes it (and leaves 0): the title starts ordinary games
     // Watching a replay: nothing is recorded or saved, no hint is offered, and the player's stylus and keys do
     // nothing to the game but end the watching.
     bool watching = false;
@@ -211,6 +216,8 @@ public:
     std::uint64_t boardSeedTime();  // what a new board is seeded with: a queued seed, else the device clock
     void recordMove(replay::MoveKind kind, std::int32_t col, std::int32_t row);
     bool findHintRecorded(std::int32_t& col, std::int32_t& row);  // the hint timer's search
+    // What the hint search and the board effects draw from: the effects generator in a fair daily game.
+    Random& sideRandom() { return dailyDate != 0 ? effects : random; }
     void recordResume();            // a saved game was just read; before resumeGame
     void keepRecording();           // the game's standing into the record, and the record into its file
     void keepScoreReplay(std::int32_t place);  // a high score was filed at place

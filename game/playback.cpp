@@ -32,11 +32,11 @@ void Game::startDailyGame(bool extreme) {
     if (checkpointing && !watching) {
         unreadSavedGame = savedGameBytes();  // the daily game's checkpoints replace it only while it is under way
     }
-    dailyDate = replay::utcDate(plat::fileTimeNow());
-    queuedSeeds = {replay::dailySeed(dailyDate)};
+    dailyDateOfNextGame = replay::utcDate(plat::fileTimeNow());
+    effects.seed(static_cast<std::uint32_t>(plat::fileTimeNow()));
+    queuedSeeds.clear();
     extremeMode = extreme ? 1 : 0;
     newGame();
-    dailyDate = 0;  // the recorder has it; a later game from the title is an ordinary one
 }
 
 void Game::resumeSnapshot(const replay::Segment& segment) {
@@ -48,6 +48,7 @@ void Game::resumeSnapshot(const replay::Segment& segment) {
         board.setCell(i / 10, i % 10, s.cells[std::size_t(i)]);
     }
     random.seed(segment.seed);
+    board.dropCounter = segment.dropCounter;
     resumeGame();
 }
 
@@ -58,6 +59,9 @@ void Game::startPlayback(const replay::Replay& recorded, std::uint32_t speed) {
     playback->speed = std::max<std::uint32_t>(speed, 1);
     playback->lastMs = plat::deviceMs();
     extremeMode = recorded.extreme ? 1 : 0;
+    // A fair daily game's rules: its hint search and effects draw from a generator of their own.
+    dailyDateOfNextGame = recorded.fairDaily() ? recorded.dailyDate : 0;
+    dailyDate = dailyDateOfNextGame;
     // Every new board the game makes takes the next recorded seed, whenever its level is reached.
     queuedSeeds.clear();
     for (const replay::Segment& segment : recorded.segments) {
@@ -116,9 +120,9 @@ void Game::playbackStep(std::unique_lock<std::mutex>& lock) {
     ++p.move;
     p.lastMs = now;
     // The generator where it stood when the move was made: no hint runs while watching, so what the hint search
-    // drew while the player waited is drawn here.
-    for (std::uint32_t k = 0; k < move.idleDraws; ++k) {
-        random.next();
+    // drew while the player waited is drawn here (a fair daily game's hint search never drew from it).
+    if (dailyDate == 0) {
+        random.skip(move.idleDraws);
     }
     const plat::Point point = middleOf(move.col, move.row);
     if (move.kind == replay::MoveKind::Drag) {

@@ -22,6 +22,8 @@ void Game::newGame() {
     scoreBar.setShownTotal(0);
     playSound(SoundNewGame);
     hideRulesButton(false);
+    dailyDate = dailyDateOfNextGame;
+    dailyDateOfNextGame = 0;
     if (!watching) {
         recorder.startGame(extremeMode != 0, dailyDate);
     }

@@ -3,6 +3,7 @@
 #include "game/game.h"
 
 #include "platform/system.h"
+#include "replay/daily.h"
 #include "store/replay_files.h"
 
 std::uint64_t Game::boardSeedTime() {
@@ -10,6 +11,9 @@ std::uint64_t Game::boardSeedTime() {
     if (!queuedSeeds.empty()) {
         time = queuedSeeds.front();
         queuedSeeds.erase(queuedSeeds.begin());
+    } else if (dailyDate != 0) {
+        // The fill comes before the level count goes up: this board is the next level's.
+        time = replay::dailyBoardSeed(dailyDate, level + 1);
     }
     // The board keeps the low 32 bits of the time as its seed.
     recorder.boardSeeded(static_cast<std::uint32_t>(time), plat::deviceMs());
@@ -21,6 +25,9 @@ void Game::recordMove(replay::MoveKind kind, std::int32_t col, std::int32_t row)
 }
 
 bool Game::findHintRecorded(std::int32_t& col, std::int32_t& row) {
+    if (dailyDate != 0) {
+        return board.findHint(effects, col, row);  // the board's generator never sees it
+    }
     // How long the player waits decides how often this runs: the record keeps what it drew.
     const std::uint32_t before = random.draws();
     const bool found = board.findHint(col, row);
@@ -39,8 +46,17 @@ void Game::recordResume() {
     }
     replay::Replay earlier;
     const bool haveEarlier = readLastReplay(earlier);
-    // A daily game's record carries its date on; a saved game without a record is an ordinary one.
-    recorder.resumed(extremeMode != 0, snapshot, random.state(), plat::deviceMs(), haveEarlier ? &earlier : nullptr);
+    // A fair daily game goes on exactly where its record says it stood; a saved game without a record that leads
+    // to it is an ordinary one from here on.
+    const replay::Resumption resumption = recorder.resumed(extremeMode != 0, snapshot, random.state(),
+                                                           board.dropCounter, plat::deviceMs(),
+                                                           haveEarlier ? &earlier : nullptr);
+    dailyDate = resumption.fairDailyDate;
+    if (dailyDate != 0) {
+        random.seed(resumption.generatorState);
+        board.dropCounter = resumption.dropCounter;
+        effects.seed(static_cast<std::uint32_t>(plat::fileTimeNow()));
+    }
 }
 
 void Game::keepRecording() {

@@ -135,8 +135,8 @@ void Game::levelStartWipe() {
     // The score bar goes black too, until the next repaint.
     plat::fillBlack(window, {0, 0, PlayWidth, PlayHeight});
 
-    const std::int32_t drawX = random.next();
-    const std::int32_t drawY = random.next();
+    const std::int32_t drawX = sideRandom().next();
+    const std::int32_t drawY = sideRandom().next();
     const WipeDirections dirs = wipeDirections(drawX, drawY);
 
     for (std::int32_t t = WipeFirstT; t >= WipeLastT; --t) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "replay/board_replay.h"
+#include "replay/daily.h"
 
 namespace replay {
 namespace {
@@ -91,34 +92,49 @@ Replay playRandomGame(const RandomGameOptions& options) {
     const auto chance = [&](std::uint32_t percent) { return rng() % 100 < percent; };
     Replay replay;
     replay.extreme = options.extreme;
-    BoardGame game(options.extreme);
-    std::string error;
-    replay.segments.push_back({false, static_cast<std::uint32_t>(rng()), {}, {}});
-    game.enter(replay.segments.back(), true, error);
+    replay.dailyDate = options.dailyDate;
+    replay.version = options.version;
+    BoardGame game(replay);
+    Fault fault;
+    // A daily game's boards come from its date and level (version 1: the first board only); any other board from
+    // the clock, here from the player.
+    const auto newBoard = [&] {
+        Segment segment;
+        if (replay.fairDaily()) {
+            segment.seed = dailyBoardSeed(replay.dailyDate, game.level() + 1);
+        } else if (replay.dailyDate != 0 && replay.segments.empty()) {
+            segment.seed = dailySeed(replay.dailyDate);
+        } else {
+            segment.seed = rng();
+        }
+        replay.segments.push_back(segment);
+        game.enter(replay.segments.back(), replay.segments.size() == 1, fault);
+    };
+    newBoard();
 
     std::int32_t made = 0;
     bool quitOnce = false;
     const auto record = [&](MoveKind kind, std::int32_t col, std::int32_t row) {
         Move move{kind, col, row, 0, 5 + rng() % 60};
-        // Now and then the player waits long enough for the hint search to run once or more.
+        // Now and then the player waits long enough for the hint search to run once or more; in a daily game it
+        // draws from a generator of its own, which the record does not follow.
         if (chance(20)) {
-            Random probeRandom;
-            probeRandom.seed(game.generatorState());
-            Board probe(probeRandom);
-            probe.cells = game.board().cells;
-            std::int32_t c = 0;
-            std::int32_t r = 0;
-            for (std::uint32_t k = 1 + rng() % 3; k > 0; --k) probe.findHint(c, r);
-            move.idleDraws = probeRandom.draws();
-            move.waitTenths += 100;
+            move.waitTenths += 100 * (1 + rng() % 3);
+            if (!replay.fairDaily()) {
+                Random probeRandom;
+                probeRandom.seed(game.generatorState());
+                Board probe(probeRandom);
+                probe.cells = game.board().cells;
+                std::int32_t c = 0;
+                std::int32_t r = 0;
+                for (std::uint32_t k = move.waitTenths / 100; k > 0; --k) probe.findHint(c, r);
+                move.idleDraws = probeRandom.draws();
+            }
         }
-        game.play(move, error);
+        game.play(move, fault);
         replay.segments.back().moves.push_back(move);
         ++made;
-        if (game.levelDone()) {
-            replay.segments.push_back({false, static_cast<std::uint32_t>(rng()), {}, {}});
-            game.enter(replay.segments.back(), false, error);
-        }
+        if (game.levelDone()) newBoard();
     };
 
     while (!game.ended() && made < options.maxMoves) {
@@ -126,7 +142,13 @@ Replay playRandomGame(const RandomGameOptions& options) {
             quitOnce = true;
             Segment resumed;
             resumed.resumed = true;
-            resumed.seed = 1;  // a program just started: its generator as if seeded with 1
+            if (replay.fairDaily()) {
+                // A daily game goes on with its generator and count of dropped-in bubbles as they stood.
+                resumed.seed = game.generatorState();
+                resumed.dropCounter = game.dropCounter();
+            } else {
+                resumed.seed = 1;  // a program just started: its generator as if seeded with 1, no bubble dropped
+            }
             resumed.snapshot.level = game.level();
             resumed.snapshot.totalPoints = game.totalPoints();
             resumed.snapshot.levelPoints = game.levelPoints();
@@ -134,7 +156,7 @@ Replay playRandomGame(const RandomGameOptions& options) {
                 resumed.snapshot.cells[std::size_t(i)] = static_cast<std::int8_t>(game.board().cellAt(i / 10, i % 10));
             }
             replay.segments.push_back(resumed);
-            game.enter(resumed, false, error);
+            game.enter(resumed, false, fault);
             continue;
         }
         Choice choice;

@@ -25,6 +25,8 @@ struct RandomGameOptions {
     std::uint32_t seed = 1;        // of the player's choices and of every board
     std::int32_t maxMoves = 2000;  // the game is left unfinished after this many moves
     std::int32_t resumeAfter = -1; // quit and resume after this many moves (when the board is at rest), -1 never
+    std::uint32_t dailyDate = 0;   // YYYYMMDD: the day's game, by the daily rules of `version`
+    std::uint8_t version = FormatVersion;
 };
 
 // Mostly pops the largest group (Extreme: selects, then pops; swaps, by tap or drag, when nothing pops), lets the

@@ -2,6 +2,7 @@
 #include "replay/recorder.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "replay/board_replay.h"
@@ -29,32 +30,44 @@ void Recorder::boardSeeded(std::uint32_t seed, std::uint64_t nowMs) {
     lastMs_ = nowMs;
 }
 
-void Recorder::resumed(bool extreme, const Snapshot& snapshot, std::uint32_t generatorState, std::uint64_t nowMs,
-                       const Replay* earlier) {
+Resumption Recorder::resumed(bool extreme, const Snapshot& snapshot, std::uint32_t generatorState,
+                             std::int32_t dropCounter, std::uint64_t nowMs, const Replay* earlier) {
+    Resumption result;
     Segment segment;
     segment.resumed = true;
     segment.seed = generatorState;
+    segment.dropCounter = dropCounter;
     segment.snapshot = snapshot;
     // The earlier record goes on only when this saved game is where its moves left the game; any other saved game
-    // (one kept by an older version, or a record that could not be written) begins a record of its own.
-    bool continues = earlier != nullptr && !earlier->ended && earlier->extreme == extreme;
-    if (continues) {
-        replay_ = *earlier;
-        replay_.segments.push_back(segment);
+    // (one kept by an older version, one edited, or a record that could not be written) begins a record of its own.
+    if (earlier != nullptr && !earlier->ended && earlier->extreme == extreme) {
+        std::optional<BoardGame> game;
         Outcome outcome;
         std::string error;
-        continues = replayOnBoard(replay_, outcome, error, {}, false);
+        if (replayOnBoard(*earlier, outcome, error, {}, false, &game)) {
+            if (const std::optional<StandPoint> at = game->standPointOf(snapshot)) {
+                result.continued = true;
+                if (earlier->fairDaily()) {
+                    result.fairDailyDate = earlier->dailyDate;
+                    result.generatorState = segment.seed = at->generator;
+                    result.dropCounter = segment.dropCounter = at->dropCounter;
+                }
+            }
+        }
     }
-    if (!continues) {
+    if (result.continued) {
+        replay_ = *earlier;
+    } else {
         replay_ = Replay{};
         replay_.extreme = extreme;
-        replay_.segments.push_back(segment);
     }
+    replay_.segments.push_back(segment);
     replay_.finalLevel = snapshot.level;
     replay_.finalScore = snapshot.totalPoints + snapshot.levelPoints;
     active_ = true;
     idleDraws_ = 0;
     lastMs_ = nowMs;
+    return result;
 }
 
 void Recorder::hintSearched(std::uint32_t draws) {

@@ -7,8 +7,10 @@
 
 namespace replay {
 
-// What the share code's first byte says; a reader refuses any version it does not know (see FORMAT.md).
-constexpr std::uint8_t FormatVersion = 1;
+// What the share code's first byte says; a reader refuses any version it does not know (see FORMAT.md). Version 2
+// plays daily games by rules that are fair to every player of the day; version 1 is still read and replayed.
+constexpr std::uint8_t FormatVersion = 2;
+constexpr std::uint8_t FirstFormatVersion = 1;
 
 enum class MoveKind : std::uint8_t {
     Tap = 0,   // a tap carried out on the board (Classic pop, Extreme select, pop or swap)
@@ -39,16 +41,25 @@ struct Segment {
     // A new board: the seed its fill took. A resumed game: the generator's state when it was resumed.
     std::uint32_t seed = 0;
     Snapshot snapshot;  // only when resumed
+    // Only when resumed: the board's count of dropped-in bubbles then (version 1 has none: a resumed game's count
+    // starts at 0, as in a program just started).
+    std::int32_t dropCounter = 0;
     std::vector<Move> moves;
 };
 
 struct Replay {
+    // The rules the record was made by: version 2 plays a daily game on boards seeded from its date and level,
+    // with the hint search and the board effects drawing from a generator of their own.
+    std::uint8_t version = FormatVersion;
     bool extreme = false;
     std::uint32_t dailyDate = 0;  // YYYYMMDD (UTC) of a daily board, 0 for an ordinary game
     bool ended = false;           // the game reached its end; otherwise the replay stops where the game stands
     std::int32_t finalScore = 0;  // what the game showed when the replay was taken
     std::int32_t finalLevel = 0;
     std::vector<Segment> segments;
+
+    // A daily game played by the rules that give every player of the day the same boards for the same moves.
+    bool fairDaily() const { return dailyDate != 0 && version >= 2; }
 
     std::size_t moveCount() const {
         std::size_t n = 0;

@@ -16,6 +16,7 @@ constexpr std::uint32_t MaxWaitTenths = UINT32_MAX >> 1;
 constexpr std::int32_t TapCols = 11;  // a tap may land in column 10, right of the board
 constexpr std::int32_t MaxLevel = 1000000;
 constexpr std::int32_t MaxPoints = 1000000000;
+constexpr std::int32_t MaxDropCounter = 29;  // it wraps at 30, when the bomb drops in
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 void putVarint(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -107,7 +108,7 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> encodeBinary(const Replay& replay) {
     std::vector<std::uint8_t> out;
-    out.push_back(FormatVersion);
+    out.push_back(replay.version);
     std::uint8_t flags = 0;
     if (replay.extreme) flags |= FlagExtreme;
     if (replay.ended) flags |= FlagEnded;
@@ -122,6 +123,7 @@ std::vector<std::uint8_t> encodeBinary(const Replay& replay) {
         putU32(out, segment.seed);
         if (segment.resumed) {
             const Snapshot& s = segment.snapshot;
+            if (replay.version >= 2) putVarint(out, asCount(segment.dropCounter));
             putVarint(out, asCount(s.level));
             putVarint(out, asCount(s.totalPoints));
             putVarint(out, asCount(s.levelPoints));
@@ -149,11 +151,12 @@ std::vector<std::uint8_t> encodeBinary(const Replay& replay) {
 bool decodeBinary(const std::uint8_t* data, std::size_t size, Replay& out, std::string& error) {
     out = Replay{};
     if (size < 1 + 1 + 4) return refuse(error, "the code is too short to be a replay");
-    if (data[0] != FormatVersion) {
+    if (data[0] < FirstFormatVersion || data[0] > FormatVersion) {
         return refuse(error, "the code is in replay format " + std::to_string(data[0]) +
-                               ", which this version of Quorble does not read (it reads format " +
-                               std::to_string(FormatVersion) + ")");
+                               ", which this version of Quorble does not read (it reads formats " +
+                               std::to_string(FirstFormatVersion) + " to " + std::to_string(FormatVersion) + ")");
     }
+    out.version = data[0];
     Reader tail(data + size - 4, 4);
     std::uint32_t stored = 0;
     tail.u32(stored);
@@ -187,6 +190,9 @@ bool decodeBinary(const std::uint8_t* data, std::size_t size, Replay& out, std::
         segment.resumed = kind == 1;
         if (segment.resumed) {
             Snapshot& s = segment.snapshot;
+            if (out.version >= 2 && !in.bounded(0, MaxDropCounter, segment.dropCounter)) {
+                return refuse(error, malformed + "a bad saved game");
+            }
             if (!in.bounded(1, MaxLevel, s.level) || !in.bounded(0, MaxPoints, s.totalPoints) ||
                 !in.bounded(0, MaxPoints, s.levelPoints)) {
                 return refuse(error, malformed + "a bad saved game");

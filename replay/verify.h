@@ -8,15 +8,18 @@
 
 namespace replay {
 
-// The longest code the verifier reads, in characters: several times the longest honest daily game. Longer codes are
-// refused before any work.
+struct Replay;
+
+// The longest code the verifier reads, in characters, and the most moves it replays: many times the longest honest
+// daily game (FORMAT.md gives the sizes measured). Longer codes are refused before any work.
 constexpr std::size_t MaxVerifiedCodeLength = 64 * 1024;
+constexpr std::size_t MaxVerifiedMoves = 16 * 1024;
 
 // Why a code may not stand on its day's board; `None` when it may. The names (`refusalName`) are stable: servers
 // count refusals by them.
 enum class Refusal : std::uint8_t {
     None,
-    TooLong,        // longer than MaxVerifiedCodeLength
+    TooLong,        // longer than MaxVerifiedCodeLength, or more moves than MaxVerifiedMoves
     Unreadable,     // not a share code, damaged, or of a version this verifier does not know
     DoesNotReplay,  // its moves do not make the game it claims
     TooMuchWork,    // it asks for more work (hint searches) than its recorded pauses allow
@@ -57,7 +60,10 @@ struct Verdict {
 
 // Reads and replays `code` (a share code alone or at the end of an address), within a bound on its work (no code
 // costs more than a few tens of milliseconds), and judges it for the board of its day. `today` (YYYYMMDD, UTC) is
-// the caller's date: dates after it are refused; which days a board accepts is the caller's choice.
-Verdict verifyCode(std::string_view code, std::uint32_t today);
+// the caller's date: dates after it are refused; which days a board accepts is the caller's choice. `decoded`, when
+// given, receives the replay of a code that reads.
+Verdict verifyCode(std::string_view code, std::uint32_t today, Replay* decoded = nullptr);
+// The same for a replay's binary form (what the replay files keep).
+Verdict verifyBinary(const std::uint8_t* data, std::size_t size, std::uint32_t today, Replay* decoded = nullptr);
 
 }  // namespace replay

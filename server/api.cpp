@@ -162,7 +162,7 @@ Response Api::handle(const Request& request) {
     } catch (...) {
         std::fprintf(stderr, "quorble-server: internal error\n");
     }
-    return refusal(500, "Internal", "internal error", Route::Other);
+    return refusal(500, "internal", "internal error", Route::Other);
 }
 
 bool Api::quick(const Request& request) const {
@@ -198,7 +198,7 @@ Response Api::route(const Request& request) {
     const std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
     const bool get = request.method == "GET" || request.method == "HEAD";
     const auto only = [&](const char* allowed, Route route) {
-        Response r = refusal(405, "Method", std::string("this call takes ") + allowed + " only", route);
+        Response r = refusal(405, "method", std::string("this call takes ") + allowed + " only", route);
         r.headers.emplace_back("Allow", allowed);
         return r;
     };
@@ -211,7 +211,7 @@ Response Api::route(const Request& request) {
         const std::string_view rest = path.substr(boards.size());
         const std::size_t slash = rest.find('/');
         if (slash == std::string_view::npos) {
-            return refusal(404, "NoSuchCall", "a board is /api/v1/boards/YYYY-MM-DD/classic or extreme", Route::Board);
+            return refusal(404, "no-such-call", "a board is /api/v1/boards/YYYY-MM-DD/classic or extreme", Route::Board);
         }
         return get ? board(request, rest.substr(0, slash), rest.substr(slash + 1), query) : only("GET", Route::Board);
     }
@@ -226,7 +226,7 @@ Response Api::route(const Request& request) {
         return r;
     }
     if (path.substr(0, 5) == "/api/" || path == "/api") {
-        return refusal(404, "NoSuchCall", "there is no such call (see /api/v1/info)", Route::Other);
+        return refusal(404, "no-such-call", "there is no such call (see /api/v1/info)", Route::Other);
     }
     if (site_) return site_->serve(request, std::string(path));
     Response r;
@@ -243,38 +243,38 @@ Response Api::submit(const Request& request) {
     };
     std::int32_t retryAfter = 0;
     if (!limiter_.allow(clientAddress(request), RateLimiter::Clock::now(), retryAfter)) {
-        Response r = refuse(429, "RateLimited", "too many scores from this address: try again in " +
+        Response r = refuse(429, "rate-limited", "too many scores from this address: try again in " +
                                                     std::to_string(retryAfter) + " s");
         r.headers.emplace_back("Retry-After", std::to_string(retryAfter));
         return r;
     }
     const json body = shallow(request.body) ? json::parse(request.body, nullptr, false) : json(json::value_t::discarded);
     if (body.is_discarded() || !body.is_object()) {
-        return refuse(400, "BadJson", "the body must be a JSON object: {\"code\": ..., \"name\": ..., \"key\": ...}");
+        return refuse(400, "bad-json", "the body must be a JSON object: {\"code\": ..., \"name\": ..., \"key\": ...}");
     }
     for (const char* field : {"code", "name", "key"}) {
         const auto it = body.find(field);
         if (it == body.end() || !it->is_string()) {
-            return refuse(400, "BadRequest", std::string("the body has no text \"") + field + "\"");
+            return refuse(400, "bad-request", std::string("the body has no text \"") + field + "\"");
         }
     }
     const std::string& code = body["code"].get_ref<const std::string&>();
     const std::string& name = body["name"].get_ref<const std::string&>();
     const std::string& key = body["key"].get_ref<const std::string&>();
-    if (const std::string problem = keyProblem(key); !problem.empty()) return refuse(422, "BadKey", problem);
-    if (const std::string problem = nameProblem(name); !problem.empty()) return refuse(422, "BadName", problem);
+    if (const std::string problem = keyProblem(key); !problem.empty()) return refuse(422, "bad-key", problem);
+    if (const std::string problem = nameProblem(name); !problem.empty()) return refuse(422, "bad-name", problem);
 
     const std::uint32_t today = clock_.today();
     const replay::Verdict verdict = verify_(code, today);
     if (!verdict.boardOk) {
-        const std::string reason = verdict.refusal == replay::Refusal::None ? "Unreadable"
+        const std::string reason = verdict.refusal == replay::Refusal::None ? "unreadable"
                                                                             : replay::refusalName(verdict.refusal);
         return refuse(422, reason,
                       verdict.reason.empty() ? "this game may not stand on the daily board" : verdict.reason);
     }
     const std::uint32_t yesterday = previousDate(today);
     if (verdict.date != today && !(verdict.date == yesterday && clock_.secondsIntoDay() < options_.yesterdayGraceSeconds)) {
-        return refuse(422, "Closed", "the board of " + dateText(verdict.date) + " is closed: the server takes the games of " +
+        return refuse(422, "closed", "the board of " + dateText(verdict.date) + " is closed: the server takes the games of " +
                                          dateText(today) + ", and those of the day before until " +
                                          std::to_string(options_.yesterdayGraceSeconds / 3600) + ":00 UTC");
     }
@@ -298,10 +298,10 @@ Response Api::submit(const Request& request) {
     }
     using Status = SubmitResult::Status;
     if (result.status == Status::NameTaken) {
-        return refuse(409, "NameTaken", "the name \"" + name + "\" belongs to another player: choose another name");
+        return refuse(409, "name-taken", "the name \"" + name + "\" belongs to another player: choose another name");
     }
     if (result.status == Status::NameHidden) {
-        return refuse(403, "NameHidden", "the name \"" + name + "\" has been taken off the boards");
+        return refuse(403, "name-hidden", "the name \"" + name + "\" has been taken off the boards");
     }
     const bool added = result.status == Status::Added;
     metrics_.accepted(s.extreme, added);
@@ -318,9 +318,9 @@ Response Api::submit(const Request& request) {
 
 Response Api::board(const Request&, std::string_view date, std::string_view mode, std::string_view query) {
     const std::optional<std::uint32_t> day = parseDate(date);
-    if (!day) return refusal(400, "BadDate", "the date must be a calendar date as YYYY-MM-DD", Route::Board);
+    if (!day) return refusal(400, "bad-date", "the date must be a calendar date as YYYY-MM-DD", Route::Board);
     if (mode != "classic" && mode != "extreme") {
-        return refusal(404, "NoSuchBoard", "the boards are classic and extreme", Route::Board);
+        return refusal(404, "no-such-board", "the boards are classic and extreme", Route::Board);
     }
     const bool extreme = mode == "extreme";
     bool ok = true;
@@ -329,12 +329,12 @@ Response Api::board(const Request&, std::string_view date, std::string_view mode
     const std::optional<std::string> around = queryValue(query, "around", ok);
     if (!ok || !parseCount(queryValue(query, "limit", ok), 1, MostPage, limit) ||
         !parseCount(queryValue(query, "offset", ok), 0, MostOffset, offset) || !ok) {
-        return refusal(400, "BadQuery", "limit is 1 to 100 and offset 0 or more", Route::Board);
+        return refusal(400, "bad-query", "limit is 1 to 100 and offset 0 or more", Route::Board);
     }
     try {
         if (around) {
             const std::optional<std::int64_t> rank = store_.rankOf(*day, extreme, *around);
-            if (!rank) return refusal(404, "NotOnBoard", "that name has no entry on this board", Route::Board);
+            if (!rank) return refusal(404, "not-on-board", "that name has no entry on this board", Route::Board);
             offset = std::max<std::int64_t>(0, *rank - 1 - limit / 2);
         }
         const BoardCache::Key key{*day, extreme, offset, limit};
@@ -394,17 +394,17 @@ Response Api::storeFailure(const StoreError& e, Route route) {
     switch (e.kind()) {
     case StoreError::Kind::Full:
         metrics_.storeError("full");
-        return refusal(503, "StoreFull", "the score board cannot keep scores now (its storage is full); nothing was "
+        return refusal(503, "store-full", "the score board cannot keep scores now (its storage is full); nothing was "
                                          "kept: try again later", route);
     case StoreError::Kind::Unavailable:
         metrics_.storeError("unavailable");
-        return refusal(503, "Unavailable", "the score board is not available now; nothing was kept: try again later",
+        return refusal(503, "unavailable", "the score board is not available now; nothing was kept: try again later",
                        route);
     case StoreError::Kind::Internal:
         break;
     }
     metrics_.storeError("internal");
-    return refusal(500, "Internal", "internal error", route);
+    return refusal(500, "internal", "internal error", route);
 }
 
 }  // namespace server

@@ -32,11 +32,14 @@ struct ApiOptions {
 };
 
 using Verifier = std::function<replay::Verdict(std::string_view code, std::uint32_t today)>;
+// The project's strict verifier (replay/verify.h), which every code the server keeps has passed.
+inline replay::Verdict strictVerifier(std::string_view code, std::uint32_t today) {
+    return replay::verifyCode(code, today);
+}
 
 class Api {
 public:
-    Api(Store& store, const Clock& clock, Metrics& metrics, ApiOptions options,
-        Verifier verify = &replay::verifyCode);
+    Api(Store& store, const Clock& clock, Metrics& metrics, ApiOptions options, Verifier verify = strictVerifier);
     // Any request at all: never throws, and a 5xx says nothing of the inside.
     Response handle(const Request& request);
     // Whether `request` is answered in microseconds without waiting on anything (a board read from a local store,

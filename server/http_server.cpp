@@ -55,7 +55,7 @@ Response busy() {
     Response r;
     r.status = 503;
     r.contentType = "application/json; charset=utf-8";
-    r.body = "{\"error\":\"the server is busy: try again in a moment\",\"refusal\":\"Busy\"}\n";
+    r.body = "{\"error\":\"the server is busy: try again in a moment\",\"refusal\":\"busy\"}\n";
     r.headers.emplace_back("Retry-After", "1");
     return r;
 }
@@ -147,7 +147,7 @@ asio::awaitable<std::optional<std::uint64_t>> writeAnswer(beast::tcp_stream& str
             if (ec) co_return std::nullopt;
             co_return size;
         }
-        const Response missing = plainError(404, "NotFound", "not found");
+        const Response missing = plainError(404, "not-found", "not found");
         co_return co_await writeAnswer(stream, missing, version, keepAlive, head);
     }
     if (head || r.status == 304 || r.status == 204) {
@@ -191,7 +191,7 @@ asio::awaitable<void> session(tcp::socket socket, HttpServer::State& s) {
         if (!ec) {
             const auto& head = parser.get();
             if (parser.content_length() && *parser.content_length() > MaxBodyBytes) {
-                refused = plainError(413, "TooLarge", "the body is larger than 64 KiB");
+                refused = plainError(413, "too-large", "the body is larger than 64 KiB");
             } else if (beast::iequals(head[http::field::expect], "100-continue")) {
                 http::response<http::empty_body> goOn{http::status::continue_, head.version()};
                 co_await http::async_write(stream, goOn, asio::redirect_error(asio::use_awaitable, ec));
@@ -201,12 +201,12 @@ asio::awaitable<void> session(tcp::socket socket, HttpServer::State& s) {
             }
         }
         if (ec == http::error::body_limit) {
-            refused = plainError(413, "TooLarge", "the body is larger than 64 KiB");
+            refused = plainError(413, "too-large", "the body is larger than 64 KiB");
         } else if (ec == http::error::header_limit) {
-            refused = plainError(431, "TooLarge", "the request's headers are too large");
+            refused = plainError(431, "too-large", "the request's headers are too large");
         } else if (ec && ec != http::error::end_of_stream && ec != beast::error::timeout &&
                    ec != asio::error::connection_reset && ec != asio::error::eof && ec != http::error::partial_message) {
-            refused = plainError(400, "BadRequest", "this is not an HTTP request the server reads");
+            refused = plainError(400, "bad-request", "this is not an HTTP request the server reads");
         } else if (ec) {
             break;  // closed, cut off or too slow: nobody to answer
         }
@@ -242,7 +242,7 @@ asio::awaitable<void> session(tcp::socket socket, HttpServer::State& s) {
                 }
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "quorble-server: internal error: %s\n", e.what());
-                answer = plainError(500, "Internal", "internal error");
+                answer = plainError(500, "internal", "internal error");
             }
         }
         open = keepAlive && !refused;

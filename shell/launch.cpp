@@ -19,7 +19,9 @@
 #include "platform/core/navbar.h"
 #include "platform/window.h"
 #include "replay/board_replay.h"
+#include "replay/daily.h"
 #include "replay/share_code.h"
+#include "replay/verify.h"
 #include "store/replay_files.h"
 
 namespace {
@@ -51,7 +53,8 @@ const char* launchOptionsHelp() {
            "  --last-replay          print the share code of the last game played\n"
            "  --replay-score classic|extreme N\n"
            "                         watch how the N-th best score of a table was made\n"
-           "  --verify FILE|CODE     replay without a window and print what the game made\n"
+           "  --verify FILE|CODE     replay without a window and print what the game made, and whether it may\n"
+           "                         stand on the board of its day\n"
            "  --daily [classic|extreme]\n"
            "                         play today's board (UTC), the same for everyone\n"
            "  --submit [URL]         put the last daily game on the score board of URL: opens its page in the\n"
@@ -131,7 +134,7 @@ bool takeLaunchOptions(int& argc, char** argv, Launch& out, std::string& error) 
     return true;
 }
 
-bool readReplaySource(const std::string& source, replay::Replay& out, std::string& error) {
+bool readReplaySource(const std::string& source, std::string& code, std::string& error) {
     std::error_code ec;
     // A code holds only letters, digits, '-' and '_': anything with a dot or a slash is a file's name.
     const bool looksLikeFile = source.find_first_of("./") != std::string::npos;
@@ -140,39 +143,53 @@ bool readReplaySource(const std::string& source, replay::Replay& out, std::strin
             error = "cannot read the replay file '" + source + "'";
             return false;
         }
+        // One character more than the verifier reads tells a file that is too long.
         std::ifstream in(source, std::ios::binary);
-        std::string text(replay::MaxCodeLength + 1, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        return replay::decodeCode(text, out, error);
+        code.assign(replay::MaxVerifiedCodeLength + 1, '\0');
+        in.read(code.data(), static_cast<std::streamsize>(code.size()));
+        code.resize(static_cast<std::size_t>(in.gcount()));
+        return true;
     }
-    return replay::decodeCode(source, out, error);
+    code = source;
+    return true;
 }
 
-bool readCheckedReplay(const std::string& source, replay::Replay& out, std::string& error) {
-    replay::Outcome outcome;
-    return readReplaySource(source, out, error) && replay::replayOnBoard(out, outcome, error);
+bool readCheckedReplay(const std::string& source, std::uint32_t today, replay::Replay& out, std::string& error) {
+    std::string code;
+    if (!readReplaySource(source, code, error)) return false;
+    const replay::Verdict verdict = replay::verifyCode(code, today, &out);
+    error = verdict.reason;
+    return verdict.replays;
 }
 
-int verifyReplay(const std::string& source) {
+int verifyReplay(const std::string& source, std::uint32_t today) {
     const auto start = std::chrono::steady_clock::now();
-    replay::Replay recorded;
+    std::string code;
     std::string error;
-    replay::Outcome outcome;
-    if (!readReplaySource(source, recorded, error) || !replay::replayOnBoard(recorded, outcome, error)) {
+    replay::Replay recorded;
+    if (!readReplaySource(source, code, error)) {
         std::cerr << "quorble: the replay is refused: " << error << '\n';
         return 2;
     }
-    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "rule set: " << (recorded.extreme ? "Extreme" : "Classic") << '\n';
-    if (recorded.dailyDate != 0) std::cout << "daily board: " << replay::dateText(recorded.dailyDate) << '\n';
-    if (outcome.startsFromSavedGame) {
-        std::cout << "starts from: a saved game at level " << recorded.segments.front().snapshot.level << '\n';
+    const replay::Verdict verdict = replay::verifyCode(code, today, &recorded);
+    if (!verdict.replays) {
+        std::cerr << "quorble: the replay is refused: " << verdict.reason << '\n';
+        return 2;
     }
-    std::cout << "levels: " << outcome.level << '\n'
-              << "final score: " << outcome.score << '\n'
-              << "ended: " << (outcome.ended ? "yes" : "no, the replay stops where the game stood") << '\n'
-              << "moves: " << outcome.moves << '\n'
+    const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "rule set: " << (verdict.extreme ? "Extreme" : "Classic") << '\n';
+    if (verdict.date != 0) std::cout << "daily board: " << replay::dateText(verdict.date) << '\n';
+    if (recorded.segments.front().resumed) {
+        std::cout << "starts from: a saved game at level " << recorded.segments.front().snapshot.level
+                  << ", whose points the replay does not prove\n";
+    }
+    std::cout << "levels: " << verdict.level << '\n'
+              << "final score: " << verdict.score << '\n'
+              << "ended: " << (verdict.ended ? "yes" : "no, the replay stops where the game stood") << '\n'
+              << "moves: " << verdict.moves << '\n'
+              << "game key: " << verdict.gameKey << '\n'
+              << "day's board: "
+              << (verdict.boardOk ? "yes, a game legally played on that day's board" : "no, " + verdict.reason) << '\n'
               << "verified in: " << std::fixed << std::setprecision(1) << ms << " ms\n";
     return 0;
 }
@@ -260,14 +277,13 @@ void startLaunch(Game& game) {
     case Launch::Kind::WatchScore: {
         const ScoreReplays kept = readScoreReplays();
         const std::size_t at = ScoreReplays::index(launch.extreme, launch.place);
-        std::string error;
-        replay::Outcome outcome;
         game.loadScores();
         // The replay must be of the entry the table shows: a table replaced since holds other games.
         const std::int32_t tableScore = (launch.extreme ? game.extremeScores : game.classicScores)[launch.place];
         if (kept.replays[at].empty() || kept.scores[at] != tableScore ||
-            !replay::decodeBinary(kept.replays[at].data(), kept.replays[at].size(), launch.replay, error) ||
-            !replay::replayOnBoard(launch.replay, outcome, error)) {
+            !replay::verifyBinary(kept.replays[at].data(), kept.replays[at].size(),
+                                  replay::utcDate(plat::fileTimeNow()), &launch.replay)
+                 .replays) {
             std::cerr << "quorble: no replay is kept for " << (launch.extreme ? "Extreme" : "Classic") << " place "
                       << launch.place + 1 << '\n';
             status = 2;

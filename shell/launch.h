@@ -23,15 +23,16 @@ struct Launch {
 const char* launchOptionsHelp();
 // The game's options, removed from argv (argc shrinks); false with a message for bad ones.
 bool takeLaunchOptions(int& argc, char** argv, Launch& out, std::string& error);
-// Reads the replay of --replay or --verify: the file's text when source names a file, else source as a code.
-bool readReplaySource(const std::string& source, replay::Replay& out, std::string& error);
+// Reads the code of --replay or --verify: the file's text when source names a file, else source itself.
+bool readReplaySource(const std::string& source, std::string& code, std::string& error);
 
-// As readReplaySource, and the replay must also verify: a game is only watched when its moves make it.
-bool readCheckedReplay(const std::string& source, replay::Replay& out, std::string& error);
+// Reads the replay of --replay, which must also verify: a game is only watched when its moves make it. `today`
+// (YYYYMMDD) is the device clock's date.
+bool readCheckedReplay(const std::string& source, std::uint32_t today, replay::Replay& out, std::string& error);
 
-// --verify: replays on a bare board and prints what the replay makes. Returns the exit status: 0 when the replay
-// holds, 2 when it is refused.
-int verifyReplay(const std::string& source);
+// --verify: replays on a bare board and prints what the replay makes and whether it may stand on the board of
+// its day, as of `today`. Returns the exit status: 0 when the replay holds, 2 when it is refused.
+int verifyReplay(const std::string& source, std::uint32_t today);
 // --last-replay, inside the device: prints the last game's code. Returns the exit status.
 int printLastReplay();
 // The score board's page of --submit without a URL: the one scripts/serve starts.

@@ -5,6 +5,8 @@
 #include "platform/device.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "platform/system.h"
+#include "replay/daily.h"
 #include "res/resources.h"
 #include "shell/app.h"
 #include "shell/first_start.h"
@@ -57,10 +59,12 @@ int main(int argc, char** argv) {
         printInfo(options.info);
         return 0;
     }
+    // The device clock's date (--clock sets it), which the verifier takes as today.
+    const std::uint32_t today = replay::utcDate(options.startFileTime.value_or(plat::fileTimeNow()));
     if (launch.kind == Launch::Kind::Verify) {
-        return verifyReplay(launch.source);
+        return verifyReplay(launch.source, today);
     }
-    if (launch.kind == Launch::Kind::Watch && !readCheckedReplay(launch.source, launch.replay, error)) {
+    if (launch.kind == Launch::Kind::Watch && !readCheckedReplay(launch.source, today, launch.replay, error)) {
         std::cerr << "quorble: the replay is refused: " << error << '\n';
         return 2;
     }

@@ -15,9 +15,11 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
-#include "platform/web/page_events.h"
-#include "replay/board_replay.h"
+#include "platform/host/browser/page_events.h"
+#include "platform/system.h"
+#include "replay/daily.h"
 #include "replay/share_code.h"
+#include "replay/verify.h"
 #include "res/resources.h"
 #include "shell/app.h"
 #include "shell/launch.h"
@@ -66,7 +68,7 @@ void install() {
 
 }  // namespace
 
-// The page's events, from the browser's thread (see platform/web/page_events.h for the fields).
+// The page's events, from the browser's thread (see platform/host/browser/page_events.h for the fields).
 extern "C" EMSCRIPTEN_KEEPALIVE void quorble_web_event(int kind, double x, double y, int code, int down, int typed,
                                                        int modifiers) {
     plat::web::PageEvent e;
@@ -122,12 +124,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A link's code is data, never a file's name: read and checked before the device starts.
-    replay::Outcome outcome;
-    if (launch.kind == Launch::Kind::Watch && (!replay::decodeCode(launch.source, launch.replay, error) ||
-                                               !replay::replayOnBoard(launch.replay, outcome, error))) {
-        refuseReplay(error);
-        MAIN_THREAD_EM_ASM({ Module.quorbleEnded($0); }, 2);
-        return 2;
+    if (launch.kind == Launch::Kind::Watch) {
+        const replay::Verdict verdict =
+            replay::verifyCode(launch.source, replay::utcDate(plat::fileTimeNow()), &launch.replay);
+        if (!verdict.replays) {
+            refuseReplay(verdict.reason);
+            MAIN_THREAD_EM_ASM({ Module.quorbleEnded($0); }, 2);
+            return 2;
+        }
     }
     // A scripted run (a test's) names its shots and dumps relative to the folder the test handed over.
     std::error_code ec;

@@ -1,5 +1,6 @@
-// Where the font files come from: fontconfig on the desktop (font_lookup_fontconfig.cpp), a fixed table of
-// files packed with the page in the browser (platform/web/font_table.cpp). Called under the font lock only.
+// Where the font files come from: fontconfig on the desktop (platform/host/desktop/font_lookup_fontconfig.cpp), a
+// fixed table of files packed with the page in the browser (platform/host/browser/font_table.cpp). Called under the
+// font lock only.
 #pragma once
 
 #include <optional>

@@ -391,3 +391,65 @@ TEST(FindHintTest, LargestDrawPointsOffTheBoardAndTheTryFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// The probes as the rules give them: a flood and a count for every colour, then every swap of neighbours.
+bool noMovesLeftByProbes(Board& board) {
+    for (std::int32_t col = 0; col < Board::Cols; ++col) {
+        for (std::int32_t row = 0; row < Board::Rows; ++row) {
+            const std::int32_t v = board.cellAt(col, row);
+            if (v == CellBomb) return false;
+            if (isColour(v)) {
+                board.floodMark(col, row, v);
+                if (board.takeGroupCount() > 0) return false;
+            }
+        }
+    }
+    for (std::int32_t col = 0; col < Board::Cols; ++col) {
+        for (std::int32_t row = 0; row < Board::Rows; ++row) {
+            if (board.trySwap(col, row, col + 1, row) == 2 || board.trySwap(col, row, col, row + 1) == 2) return false;
+        }
+    }
+    return true;
+}
+
+// The end-of-game test and the group sizes read the values alone; on thousands of crowded boards (few colours,
+// blacks, bombs and holes, so that both answers come up) they agree with the mark-based probes.
+TEST(MoveSearchTest, TheUnmarkedShortcutsAgreeWithTheProbes) {
+    Random random;
+    random.seed(5);
+    Random unused;
+    int withoutMoves = 0;
+    for (int round = 0; round < 4000; ++round) {
+        Board board(unused);
+        board.extreme = 1;
+        const std::int32_t colours = 2 + round % 4;
+        const std::int32_t holes = 10 * (round % 9);  // percent of the cells empty or black
+        for (Cell& c : board.cells) {
+            const std::int32_t r = random.scaled(100);
+            c.value = r < holes / 2 ? CellEmpty : r < holes ? CellBlack : random.scaled(colours);
+            if (c.value == colours) c.value = colours - 1;
+        }
+        if (round % 7 == 0) board.cells[std::size_t(random.scaled(99))].value = CellBomb;
+        Board probed = board;
+        const bool expected = noMovesLeftByProbes(probed);
+        withoutMoves += expected ? 1 : 0;
+        EXPECT_EQ(board.noMovesLeft(), expected) << round;
+        const std::array<std::int32_t, Board::CellCount> sizes = board.groupSizes();
+        for (std::int32_t i = 0; i < Board::CellCount; ++i) {
+            const std::int32_t v = board.cellAt(i / 10, i % 10);
+            std::int32_t marked = 0;
+            if (isColour(v)) {
+                board.floodMark(i / 10, i % 10, v);
+                for (const Cell& c : board.cells) marked += (c.marks & MarkGroup) != 0 ? 1 : 0;
+                board.takeGroupCount();
+            }
+            ASSERT_EQ(sizes[std::size_t(i)], marked) << round << " cell " << i;
+        }
+    }
+    EXPECT_GT(withoutMoves, 100);
+    EXPECT_LT(withoutMoves, 3900);
+}
+
+}  // namespace

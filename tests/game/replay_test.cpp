@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "replay/board_replay.h"
+#include "replay/daily.h"
 #include "replay/random_game.h"
 #include "replay/share_code.h"
+#include "replay/verify.h"
 
 namespace {
 
@@ -62,11 +65,14 @@ void waitForIdle(Game& game) {
 
 // A program ended and started again: the saved game and its record are written, then read back by a game whose
 // generator starts afresh.
-void quitAndResume(Game& game) {
+void quitAndResume(Game& game, const std::function<void()>& beforeResume = {}) {
     game.stopAnimation();
+    if (beforeResume) beforeResume();
     {
         std::lock_guard lock(game.gameLock);
         game.random = Random{};
+        game.effects = Random{};
+        game.board.dropCounter = 0;  // a program just started has dropped no bubble in
         game.recorder.clear();
         game.state = StateTitle;
         game.loadAll();
@@ -81,6 +87,10 @@ struct PlayOptions {
     std::int32_t moves = 60;
     std::int32_t quitAfter = 20;
     std::uint32_t longestPauseMs = 1500;  // before a move, sometimes with a hint fired first
+    std::uint32_t mostHintsPerMove = 3;   // hint timer expiries before a move, 10 s apart
+    std::uint32_t paceSeed = 0;           // the pauses and hints: another seed, another pace for the same moves
+    bool daily = false;                   // the day's board, started as --daily starts it
+    std::function<void()> beforeResume;   // between the quit and the start that resumes the game
     std::int32_t minBoards = 3;           // the game must reach this many levels
     bool fromSavedGame = false;           // resume "save.dat" instead of starting from the title
 };
@@ -107,11 +117,15 @@ void writeNearlyDoneGame() {
 // Plays through the game's stylus handlers as a player would, noting the board after every recorded move.
 void play(Game& game, const PlayOptions& options, Seen& seen) {
     std::mt19937 engine(options.seed);
+    std::mt19937 paceEngine(options.paceSeed != 0 ? options.paceSeed : options.seed + 1000);
     const auto rng = [&] { return static_cast<std::uint32_t>(engine()); };
+    const auto pace = [&] { return static_cast<std::uint32_t>(paceEngine()); };
     {
         std::lock_guard lock(game.gameLock);
         if (options.fromSavedGame) {
             game.loadAll();
+        } else if (options.daily) {
+            game.startDailyGame(options.extreme);
         } else {
             game.extremeMode = options.extreme ? 1 : 0;
             game.newGame();
@@ -122,7 +136,7 @@ void play(Game& game, const PlayOptions& options, Seen& seen) {
     for (std::int32_t made = 0; made < options.moves;) {
         if (made >= options.quitAfter && !resumed) {
             resumed = true;
-            quitAndResume(game);
+            quitAndResume(game, options.beforeResume);
             if (testing::Test::HasFatalFailure()) return;
             waitForIdle(game);
         }
@@ -137,13 +151,16 @@ void play(Game& game, const PlayOptions& options, Seen& seen) {
             selRow = game.selRow;
         }
         // The player hesitates: the hint timer may fire and its walk run, to be cut short by the next tap.
-        // Each expiry searches (and draws) whether or not it finds a cell to show.
-        for (std::uint32_t expiries = rng() % 2 == 0 ? 1 + rng() % 3 : 0; expiries > 0; --expiries) {
+        // Each expiry searches (and draws) whether or not it finds a cell to show; the first may come at once,
+        // each later one a timer period after the one before.
+        const std::uint32_t expiries = pace() % 2 == 0 ? 1 + pace() % options.mostHintsPerMove : 0;
+        for (std::uint32_t k = 0; k < expiries; ++k) {
+            if (k > 0) plat::sleepMs(HintTimerMs);
             game.onTimer(HintTimer);
             std::lock_guard lock(game.gameLock);
             seen.hints += game.state == StateHint ? 1 : 0;
         }
-        plat::sleepMs(rng() % (options.longestPauseMs + 1));
+        plat::sleepMs(pace() % (options.longestPauseMs + 1));
         const auto tap = [&](std::int32_t col, std::int32_t row) {
             game.onStylusDown(cellAt(col, row));
             game.onStylusUp(cellAt(col, row));
@@ -288,10 +305,104 @@ TEST(Replay, AGamePlayedInRealTimeWithPausesReplaysExactly) {
     options.quitAfter = 7;
     options.minBoards = 1;
     options.longestPauseMs = 300;
+    options.mostHintsPerMove = 1;  // a later expiry would need 10 s of real time
     RigOptions rig;
     rig.startThread = true;
     rig.device.virtualTime = false;
     recordAndReplay(options, rig);
+}
+
+// A whole daily game through the game's own paths, with the real animation thread and the hint timer firing:
+// its code, its verdict for the day's board, and the game the player saw.
+struct DailyRun {
+    replay::Replay recorded;
+    replay::Verdict verdict;
+    std::int32_t finalScore = 0;
+    std::int32_t hints = 0;
+};
+
+DailyRun playDaily(const PlayOptions& options) {
+    DailyRun run;
+    Seen seen;
+    RigOptions rig;
+    rig.startThread = true;
+    std::uint32_t today = 0;
+    withGame(
+        [&](Game& game) {
+            play(game, options, seen);
+            std::lock_guard lock(game.gameLock);
+            run.recorded = game.recorder.replay();
+            run.finalScore = pointsSum(game.totalPoints, game.levelPoints);
+            today = replay::utcDate(plat::fileTimeNow());
+        },
+        rig);
+    run.hints = seen.hints;
+    run.verdict = replay::verifyCode(replay::encodeCode(run.recorded), today);
+    return run;
+}
+
+// A daily game's boards follow from its moves alone: quit and resumed, or played at another pace with other hints,
+// the same moves make the same game, with one key, and it may stand on the day's board.
+TEST(Replay, ADailyGameStandsOnItsBoardWhetherResumedAndWhateverItsPace) {
+    for (const bool extreme : {false, true}) {
+        PlayOptions steady;
+        steady.daily = true;
+        steady.extreme = extreme;
+        steady.seed = 4;
+        steady.moves = 5000;  // to the end of the game
+        steady.quitAfter = extreme ? 45 : 30;
+        steady.paceSeed = 1;
+        PlayOptions other = steady;
+        other.quitAfter = 5000;  // never quit
+        other.paceSeed = 2;
+        other.longestPauseMs = 4000;
+
+        const DailyRun resumed = playDaily(steady);
+        const DailyRun straight = playDaily(other);
+        if (testing::Test::HasFatalFailure()) return;
+        for (const DailyRun* run : {&resumed, &straight}) {
+            EXPECT_TRUE(run->recorded.ended);
+            EXPECT_TRUE(run->verdict.boardOk) << run->verdict.reason;
+            EXPECT_EQ(run->verdict.score, run->finalScore);
+            EXPECT_GT(run->hints, 0);
+            // The day's rules: a fair daily record, whose moves carry no hint draws.
+            EXPECT_EQ(run->recorded.version, replay::FormatVersion);
+            EXPECT_NE(run->recorded.dailyDate, 0u);
+            for (const auto& segment : run->recorded.segments) {
+                for (const auto& move : segment.moves) EXPECT_EQ(move.idleDraws, 0u);
+            }
+        }
+        EXPECT_EQ(std::count_if(resumed.recorded.segments.begin(), resumed.recorded.segments.end(),
+                                [](const replay::Segment& s) { return s.resumed; }),
+                  1);
+        EXPECT_NE(replay::encodeCode(resumed.recorded), replay::encodeCode(straight.recorded));
+        EXPECT_EQ(resumed.verdict.gameKey, straight.verdict.gameKey) << (extreme ? "Extreme" : "Classic");
+        EXPECT_EQ(resumed.finalScore, straight.finalScore);
+    }
+}
+
+// A saved daily game that its record does not lead to (here its points were edited) goes on as an ordinary game,
+// and its code says so.
+TEST(Replay, ADailyGameWhoseSavedGameWasEditedGoesOnAsAnOrdinaryOne) {
+    PlayOptions options;
+    options.daily = true;
+    options.seed = 6;
+    options.moves = 5000;
+    options.quitAfter = 10;
+    options.beforeResume = [] {
+        const auto path = plat::deviceRoot() / "save.dat";
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        const char lots[4] = {0x10, 0x27, 0, 0};  // 10000 points in this level
+        file.seekp(4);
+        file.write(lots, 4);
+    };
+    const DailyRun run = playDaily(options);
+    EXPECT_EQ(run.recorded.dailyDate, 0u);
+    ASSERT_FALSE(run.recorded.segments.empty());
+    EXPECT_TRUE(run.recorded.segments.front().resumed);
+    EXPECT_TRUE(run.verdict.replays) << run.verdict.reason;
+    EXPECT_FALSE(run.verdict.boardOk);
+    EXPECT_EQ(run.verdict.refusal, replay::Refusal::Ordinary);
 }
 
 }  // namespace

@@ -91,16 +91,25 @@ TEST(Verifier, RefusesGamesThatDoNotFollow) {
         {"an edited score", [](Replay& r) { r.finalScore += 10; }, "points, but its moves make"},
         {"an edited level", [](Replay& r) { r.finalLevel += 1; }, "its moves reach level"},
         {"an ending claimed", [](Replay& r) { r.ended = false; }, "claims an unfinished game"},
-        {"hint draws no whole search makes", [](Replay& r) { r.segments[0].moves[3].idleDraws = 1; },
-         "could not have drawn"},
-        {"a wait beyond any game", [](Replay& r) { r.segments[0].moves[3].idleDraws = 3000000; }, "waits longer"},
+        {"hint draws no whole search makes", [](Replay& r) {
+             r.segments[0].moves[3].idleDraws = 1;
+             r.segments[0].moves[3].waitTenths = 200;
+         }, "could not have drawn"},
+        {"more hint searches than the pause allows", [](Replay& r) {
+             r.segments[0].moves[3].idleDraws = 22 * 4;
+             r.segments[0].moves[3].waitTenths = 198;  // under 20 s: twice, and once taken late
+         }, "than its pause allows"},
+        {"a wait beyond what the verifier follows", [](Replay& r) {
+             r.segments[0].moves[3].idleDraws = 4000022;
+             r.segments[0].moves[3].waitTenths = 1u << 30;
+         }, "waits longer"},
         {"a second board before the first level ends", [](Replay& r) {
              r.segments[0].moves.resize(2);
          }, "before its level was finished"},
         {"a saved game that does not continue the record", [](Replay& r) {
              for (auto& s : r.segments) if (s.resumed) s.snapshot.levelPoints += 2;
          }, "not where the recorded game stood"},
-        {"a daily date on an ordinary board", [](Replay& r) { r.dailyDate = 20261215; }, "daily board"},
+        {"a daily date on an ordinary board", [](Replay& r) { r.dailyDate = 20261215; }, "is not the one of 2026-12-15"},
     };
     for (const Case& c : cases) {
         Replay altered = original;
@@ -198,11 +207,13 @@ TEST(Recorder, ContinuesARecordOnlyFromWhereItsMovesLeftTheGame) {
     const Replay earlier = replay::playRandomGame(options);
     ASSERT_FALSE(earlier.ended);
     // Where the game stands: the same moves on a bare board.
-    replay::BoardGame game(false);
-    std::string error;
+    replay::BoardGame game(earlier);
+    replay::Fault fault;
     for (std::size_t i = 0; i < earlier.segments.size(); ++i) {
-        ASSERT_TRUE(game.enter(earlier.segments[i], i == 0, error)) << error;
-        for (const replay::Move& move : earlier.segments[i].moves) ASSERT_TRUE(game.play(move, error)) << error;
+        ASSERT_TRUE(game.enter(earlier.segments[i], i == 0, fault)) << fault.message;
+        for (const replay::Move& move : earlier.segments[i].moves) {
+            ASSERT_TRUE(game.play(move, fault)) << fault.message;
+        }
     }
     replay::Snapshot where;
     where.level = game.level();
@@ -213,12 +224,12 @@ TEST(Recorder, ContinuesARecordOnlyFromWhereItsMovesLeftTheGame) {
     }
 
     replay::Recorder recorder;
-    recorder.resumed(false, where, 1, 0, &earlier);
+    recorder.resumed(false, where, 1, 0, 0, &earlier);
     EXPECT_EQ(recorder.replay().segments.size(), earlier.segments.size() + 1);
 
     replay::Snapshot elsewhere = where;
     elsewhere.cells[0] = static_cast<std::int8_t>((elsewhere.cells[0] + 1) % 5);
-    recorder.resumed(false, elsewhere, 1, 0, &earlier);
+    recorder.resumed(false, elsewhere, 1, 0, 0, &earlier);
     ASSERT_EQ(recorder.replay().segments.size(), 1u);
     EXPECT_TRUE(recorder.replay().segments[0].resumed);
 }

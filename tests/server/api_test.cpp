@@ -103,10 +103,10 @@ TEST_F(ApiTest, TodaysGamesAndYesterdaysForAFewHours) {
     EXPECT_EQ(a.handle(post("daily:20240101:10")).status, 201) << "01:00 is within the grace of yesterday's board";
     const Response old = a.handle(post("daily:20231231:10"));
     EXPECT_EQ(old.status, 422);
-    EXPECT_EQ(body(old)["refusal"], "Closed");
+    EXPECT_EQ(body(old)["refusal"], "closed");
     ASSERT_TRUE(clock.fix("2024-01-02T05:00"));
-    EXPECT_EQ(body(a.handle(post("daily:20240101:20")))["refusal"], "Closed");
-    EXPECT_EQ(body(a.handle(post("daily:20240103:20")))["refusal"], "FutureDate");
+    EXPECT_EQ(body(a.handle(post("daily:20240101:20")))["refusal"], "closed");
+    EXPECT_EQ(body(a.handle(post("daily:20240103:20")))["refusal"], "future-date");
 }
 
 TEST_F(ApiTest, TheBoardAnswersWithRanksPagesAndThePlaceOfAName) {
@@ -182,11 +182,11 @@ TEST_F(ApiTest, SubmitsPerAddress) {
     EXPECT_EQ(a.handle(post("daily:20240102:2")).status, 201);
     const Response limited = a.handle(post("daily:20240102:3"));
     EXPECT_EQ(limited.status, 429);
-    EXPECT_EQ(body(limited)["refusal"], "RateLimited");
+    EXPECT_EQ(body(limited)["refusal"], "rate-limited");
     Request other = post("daily:20240102:4", "Bob", "bbbbbbbbbbbbbbbbbbbbbbbbbbbb");
     other.peer = "127.0.0.2";
     EXPECT_EQ(a.handle(other).status, 201);
-    EXPECT_NE(metrics.text().find("quorble_scores_refused_total{reason=\"RateLimited\"} 1"), std::string::npos);
+    EXPECT_NE(metrics.text().find("quorble_scores_refused_total{reason=\"rate-limited\"} 1"), std::string::npos);
 }
 
 TEST_F(ApiTest, AFailingStoreIs503AndSaysNothingOfTheInside) {

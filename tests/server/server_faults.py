@@ -104,7 +104,7 @@ class Faults(unittest.TestCase):
             self.assertEqual(server.submit(self.games[0], "Before", key_of("Before"))[0], 201)
             pg.stop()
             status, answer = server.submit(self.games[1], "During", key_of("During"))
-            self.assertEqual((status, answer["refusal"]), (503, "Unavailable"))
+            self.assertEqual((status, answer["refusal"]), (503, "unavailable"))
             self.assertNotIn("socket", answer["error"], "a 503 says nothing of the inside")
             self.assertEqual(server.board()[0], 503)
             self.assertEqual(server.request("GET", "/health")[0], 503)
@@ -139,7 +139,7 @@ class Faults(unittest.TestCase):
                 break
         self.assertIsNotNone(full, "the disk never filled")
         self.assertEqual(full[0], 503, full)
-        self.assertEqual(full[1]["refusal"], "StoreFull")
+        self.assertEqual(full[1]["refusal"], "store-full")
         self.assertIn("full", full[1]["error"])
         self.assertGreater(len(acknowledged), 10)
         names = {name for name, _ in acknowledged.values()}

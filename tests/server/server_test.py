@@ -38,59 +38,57 @@ class Hostile(unittest.TestCase):
         cls.server.stop()
 
     def test_each_hostile_request_is_refused_and_changes_nothing(self):
-        v1 = (HERE / "v1-daily-2024-01-01.txt").read_text().strip()
+        v1 = codes(ARGS.codes, "version1", "classic", DAY)[0]
         honest = self.honest[1]
         flipped = honest[:40] + ("A" if honest[40] != "A" else "B") + honest[41:]
         cases = [
             # (what, method, path, body, status, refusals)
             ("a forged score", "POST", "/api/v1/scores", {"code": codes(ARGS.codes, "forged", DAY)[0],
-                                                          "name": "Mallory", "key": KEY}, 422, {"DoesNotReplay"}),
+                                                          "name": "Mallory", "key": KEY}, 422, {"does-not-replay"}),
             ("a damaged code", "POST", "/api/v1/scores", {"code": flipped, "name": "Mallory", "key": KEY}, 422,
-             {"Unreadable"}),
-            ("a slow code", "POST", "/api/v1/scores", {"code": codes(ARGS.codes, "slow", DAY)[0], "name": "Mallory",
-                                                       "key": KEY}, 422,
-             {"TooMuchWork", "FirstBoard", "Resume", "Version", "DoesNotReplay"}),
+             {"unreadable"}),
+            ("a slow code", "POST", "/api/v1/scores", {"code": codes(ARGS.codes, "slow")[0], "name": "Mallory",
+                                                       "key": KEY}, 422, {"too-much-work"}),
             ("a version 1 code", "POST", "/api/v1/scores", {"code": v1, "name": "Mallory", "key": KEY}, 422,
-             {"Version"}),
+             {"version"}),
             ("an ordinary game", "POST", "/api/v1/scores", {"code": codes(ARGS.codes, "ordinary", "classic")[0],
-                                                            "name": "Mallory", "key": KEY}, 422,
-             {"Ordinary", "Version"}),
+                                                            "name": "Mallory", "key": KEY}, 422, {"ordinary"}),
             ("another day's game", "POST", "/api/v1/scores",
              {"code": codes(ARGS.codes, "daily", "classic", "20231220", 1)[0], "name": "Mallory", "key": KEY}, 422,
-             {"Closed"}),
+             {"closed"}),
             ("a game of a day to come", "POST", "/api/v1/scores",
              {"code": codes(ARGS.codes, "daily", "classic", "20240102", 1)[0], "name": "Mallory", "key": KEY}, 422,
-             {"FutureDate"}),
+             {"future-date"}),
             ("an unfinished game", "POST", "/api/v1/scores",
              {"code": codes(ARGS.codes, "unfinished", "classic", DAY)[0], "name": "Mallory", "key": KEY}, 422,
-             {"Unfinished"}),
+             {"unfinished"}),
             ("a code of 70,000 letters", "POST", "/api/v1/scores", {"code": "A" * 70000, "name": "M", "key": KEY},
-             413, {"TooLarge"}),
-            ("not JSON", "POST", "/api/v1/scores", b"code=AAAA&name=M", 400, {"BadJson"}),
-            ("a JSON list", "POST", "/api/v1/scores", [honest, "M", KEY], 400, {"BadJson"}),
-            ("JSON nested 10,000 deep", "POST", "/api/v1/scores", b"[" * 10000 + b"]" * 10000, 400, {"BadJson"}),
+             413, {"too-large"}),
+            ("not JSON", "POST", "/api/v1/scores", b"code=AAAA&name=M", 400, {"bad-json"}),
+            ("a JSON list", "POST", "/api/v1/scores", [honest, "M", KEY], 400, {"bad-json"}),
+            ("JSON nested 10,000 deep", "POST", "/api/v1/scores", b"[" * 10000 + b"]" * 10000, 400, {"bad-json"}),
             ("a name without its key", "POST", "/api/v1/scores", {"code": honest, "name": "Owner"}, 400,
-             {"BadRequest"}),
+             {"bad-request"}),
             ("a key that is a number", "POST", "/api/v1/scores", {"code": honest, "name": "M", "key": 12}, 400,
-             {"BadRequest"}),
+             {"bad-request"}),
             ("a key of 64 bits", "POST", "/api/v1/scores", {"code": honest, "name": "M", "key": "0123456789abcdef"},
-             422, {"BadKey"}),
+             422, {"bad-key"}),
             ("another player's name", "POST", "/api/v1/scores", {"code": honest, "name": "Owner", "key": KEY}, 409,
-             {"NameTaken"}),
-            ("an empty name", "POST", "/api/v1/scores", {"code": honest, "name": "", "key": KEY}, 422, {"BadName"}),
+             {"name-taken"}),
+            ("an empty name", "POST", "/api/v1/scores", {"code": honest, "name": "", "key": KEY}, 422, {"bad-name"}),
             ("a name of 32 characters", "POST", "/api/v1/scores", {"code": honest, "name": "x" * 32, "key": KEY},
-             422, {"BadName"}),
+             422, {"bad-name"}),
             ("a name with a line break", "POST", "/api/v1/scores", {"code": honest, "name": "Eve\nAdmin",
-                                                                    "key": KEY}, 422, {"BadName"}),
+                                                                    "key": KEY}, 422, {"bad-name"}),
             ("a name turned around by a bidi override", "POST", "/api/v1/scores",
-             {"code": honest, "name": "\u202eOwner", "key": KEY}, 422, {"BadName"}),
+             {"code": honest, "name": "\u202eOwner", "key": KEY}, 422, {"bad-name"}),
             ("a name with a bidi isolate", "POST", "/api/v1/scores", {"code": honest, "name": "Own\u2067er",
-                                                                      "key": KEY}, 422, {"BadName"}),
-            ("a score read with GET", "GET", "/api/v1/scores", None, 405, {"Method"}),
-            ("a board of no date", "GET", "/api/v1/boards/2024-02-30/classic", None, 400, {"BadDate"}),
-            ("a board of no rule set", "GET", "/api/v1/boards/2024-01-01/rm%20-rf", None, 404, {"NoSuchBoard"}),
+                                                                      "key": KEY}, 422, {"bad-name"}),
+            ("a score read with GET", "GET", "/api/v1/scores", None, 405, {"method"}),
+            ("a board of no date", "GET", "/api/v1/boards/2024-02-30/classic", None, 400, {"bad-date"}),
+            ("a board of no rule set", "GET", "/api/v1/boards/2024-01-01/rm%20-rf", None, 404, {"no-such-board"}),
             ("a board page of a million rows", "GET", "/api/v1/boards/2024-01-01/classic?limit=1000000", None, 400,
-             {"BadQuery"}),
+             {"bad-query"}),
         ]
         for what, method, path, body, status, refusals in cases:
             with self.subTest(what):
@@ -163,7 +161,7 @@ class Honest(unittest.TestCase):
                                              {"X-Forwarded-For": client})
         self.assertEqual([send("198.51.100.1")[0] for _ in range(2)], [201, 200], "a burst of two")
         status, answer, headers = send("198.51.100.1")
-        self.assertEqual((status, answer["refusal"]), (429, "RateLimited"))
+        self.assertEqual((status, answer["refusal"]), (429, "rate-limited"))
         self.assertIn("Retry-After", headers)
         self.assertEqual(send("198.51.100.2")[0], 200, "another client behind the same proxy")
 

@@ -4,7 +4,8 @@
 A Classic game is played from the title, quit and resumed; its code (--last-replay) must verify (--verify) to the
 score and level the game's own dump shows, quorble-sim must replay it to the same, and watching it (--replay) must
 end on the same board. A table of damaged codes is refused with exit status 2. The daily board is the same for two
-players on one day and another the next day, and its code says so. A game that ends with a high score keeps its
+players on one day and another the next day, and its code says so; --verify says whether a code may stand on its
+day's board. A game that ends with a high score keeps its
 replay for --replay-score.
 """
 
@@ -161,6 +162,16 @@ def main():
     f = fields(verify(quorble, daily).stdout)
     if f.get("daily board") != "2024-01-01":
         fail(f"the daily game's code does not say its date: {f}")
+    # Whether a code may stand on its day's board is said on a line of its own, as of the device clock's today.
+    judged = {
+        "an ordinary game": (code, (), "no, it is not a game of a day's board"),
+        "an unfinished daily game": (daily, (), "no, the game has not ended"),
+        "a daily game dated after the clock's today": (daily, ("--clock", str(CLOCK - DAY)), "is after today"),
+    }
+    for what, (text, extra, said) in judged.items():
+        f = fields(run([quorble, "--verify", text, *extra]).stdout)
+        if said not in f.get("day's board", "") or len(f.get("game key", "")) != 64:
+            fail(f"--verify of {what}: {f}")
 
     # A game that ends with a high score keeps its replay for the table's place.
     score_root = out / "score-root"

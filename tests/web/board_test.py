@@ -90,8 +90,15 @@ class BoardTest(unittest.TestCase):
                 params["windowsVirtualKeyCode"] = vk
             page.send("Input.dispatchKeyEvent", params)
 
+    def board_picture(self, page):
+        """The board's rows of the canvas (RGBA)."""
+        width, _, pixels = page.screen()
+        return pixels[NAV * width * 4:(NAV + 240) * width * 4]
+
     def play_daily_to_its_end(self, page):
         first = self.state(page, lambda d: d["state"] == STATE_IDLE, "the daily board")
+        time.sleep(0.5)  # the last frame of the level's start reaches the canvas
+        self.first_picture = self.board_picture(page)
         board, moves = first["board"], 0
         while True:
             cell = smallest_group(board)
@@ -157,8 +164,12 @@ class BoardTest(unittest.TestCase):
         self.click_element(page, "#classic tr.mine a")
         page.wait_for("location.hash.startsWith('#replay=')", 30, "the replay link")
         page.wait_for("typeof Module !== 'undefined' && Module.framesShown > 0", 90, "the replay's first frame")
-        self.assertEqual(page.eval("Module.arguments.indexOf('--replay') >= 0"), True)
-        self.state(page, lambda d: d["state"] == STATE_IDLE and d["board"] == first["board"], "Tina's first board")
+        self.assertEqual(page.eval("Module.arguments[Module.arguments.indexOf('--replay') + 1]"),
+                         self.server.board(query="around=Tina&limit=1")["entries"][0]["code"])
+        deadline = time.monotonic() + 60
+        while self.board_picture(page) != self.first_picture:
+            self.assertLess(time.monotonic(), deadline, "the replay never showed Tina's first board")
+            time.sleep(0.1)
 
     def test_a_static_host_shows_no_boards_link(self):
         serve = subprocess.Popen([sys.executable, str(ROOT / "web" / "serve.py"), ARGS.site, "--port", "0"],

@@ -17,7 +17,7 @@
 #include "platform/core/input.h"
 #include "platform/core/kernel.h"
 #include "platform/system.h"
-#include "platform/web/page_events.h"
+#include "platform/host/browser/page_events.h"
 
 namespace plat {
 namespace {

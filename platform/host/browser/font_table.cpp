@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "platform/gfx/font_lookup.h"
-#include "platform/web/font_table_data.h"
+#include "platform/host/browser/font_table_data.h"
 
 namespace plat::gfx {
 
