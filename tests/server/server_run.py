@@ -37,15 +37,21 @@ class Server:
         self.out.close()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(30)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
+        """SIGTERM, after which the server must end by itself and cleanly (a sanitizer's report would end it
+        otherwise)."""
+        if self.process.poll() is not None:
+            return  # killed, or stopped already
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            status = self.process.wait(60)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            status = "not at all"
         self.copier.wait(30)
         self.process.stdout.close()
         self.out.close()
+        if status != 0:
+            raise AssertionError(f"the server ended with {status} (see {self.log}): {self.log.read_text()[-2000:]}")
 
     def request(self, method, path, body=None, headers=None, timeout=30):
         """(status, parsed JSON or text, headers) of one request on a new connection."""
