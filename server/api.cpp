@@ -338,7 +338,11 @@ Response Api::board(const Request&, std::string_view date, std::string_view mode
             offset = std::max<std::int64_t>(0, *rank - 1 - limit / 2);
         }
         const BoardCache::Key key{*day, extreme, offset, limit};
-        const std::int64_t version = store_.boardVersion(*day, extreme);
+        // A store across the network is asked once for all the reads of one board waiting at that moment.
+        const std::int64_t version =
+            store_.localReads()
+                ? store_.boardVersion(*day, extreme)
+                : cache_.freshVersion(*day, extreme, [&] { return store_.boardVersion(*day, extreme); });
         std::shared_ptr<const std::string> body = cache_.find(key, version);
         if (!body) {
             const BoardPage page = store_.board(*day, extreme, offset, limit);

@@ -10,6 +10,37 @@ std::size_t BoardCache::Hash::operator()(const Key& k) const {
     return h;
 }
 
+std::int64_t BoardCache::freshVersion(std::uint32_t date, bool extreme, const std::function<std::int64_t()>& read) {
+    std::unique_lock lock(gateMutex_);
+    Gate& gate = gates_[std::uint64_t(date) << 1 | (extreme ? 1 : 0)];
+    // A read that begins from now on is fresh enough; one under way began too early.
+    const std::uint64_t needed = gate.begun + 1;
+    while (gate.ended < needed) {
+        if (gate.reading) {
+            gateDone_.wait(lock);
+            continue;
+        }
+        gate.reading = true;
+        const std::uint64_t number = ++gate.begun;
+        lock.unlock();
+        std::int64_t version = 0;
+        try {
+            version = read();
+        } catch (...) {
+            lock.lock();
+            gate.reading = false;  // the next waiter reads again, and fails or not on its own
+            gateDone_.notify_all();
+            throw;
+        }
+        lock.lock();
+        gate.reading = false;
+        gate.ended = number;
+        gate.version = version;
+        gateDone_.notify_all();
+    }
+    return gate.version;
+}
+
 std::shared_ptr<const std::string> BoardCache::find(const Key& key, std::int64_t version) const {
     std::lock_guard lock(mutex_);
     const auto it = pages_.find(key);

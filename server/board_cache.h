@@ -2,7 +2,9 @@
 // while the store reports the same version, so it is never older than the board.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +14,11 @@ namespace server {
 
 class BoardCache {
 public:
+    // The board's version as the store reports it at some moment after the call began. Concurrent callers for one
+    // board share one read of the store: each waits for a read that began after it did (so none is told a version
+    // older than the board it asked about), and one read answers all that waited for it.
+    std::int64_t freshVersion(std::uint32_t date, bool extreme, const std::function<std::int64_t()>& read);
+
     struct Key {
         std::uint32_t date;
         bool extreme;
@@ -34,6 +41,17 @@ private:
     static constexpr std::size_t Most = 4096;
     mutable std::mutex mutex_;
     std::unordered_map<Key, Kept, Hash> pages_;
+
+    // The reads of one board's version: how many began and ended, whether one is under way, what the last said.
+    struct Gate {
+        std::uint64_t begun = 0;
+        std::uint64_t ended = 0;
+        bool reading = false;
+        std::int64_t version = 0;
+    };
+    std::mutex gateMutex_;
+    std::condition_variable gateDone_;
+    std::unordered_map<std::uint64_t, Gate> gates_;
 };
 
 }  // namespace server
