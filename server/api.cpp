@@ -195,7 +195,8 @@ Response Api::route(const Request& request) {
     const std::string_view target = request.target;
     const std::size_t question = target.find('?');
     const std::string_view path = target.substr(0, question);
-    const std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+    const std::string_view query =
+        question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
     const bool get = request.method == "GET" || request.method == "HEAD";
     const auto only = [&](const char* allowed, Route route) {
         Response r = refusal(405, "method", std::string("this call takes ") + allowed + " only", route);
@@ -211,7 +212,8 @@ Response Api::route(const Request& request) {
         const std::string_view rest = path.substr(boards.size());
         const std::size_t slash = rest.find('/');
         if (slash == std::string_view::npos) {
-            return refusal(404, "no-such-call", "a board is /api/v1/boards/YYYY-MM-DD/classic or extreme", Route::Board);
+            return refusal(404, "no-such-call", "a board is /api/v1/boards/YYYY-MM-DD/classic or extreme",
+                           Route::Board);
         }
         return get ? board(request, rest.substr(0, slash), rest.substr(slash + 1), query) : only("GET", Route::Board);
     }
@@ -248,7 +250,8 @@ Response Api::submit(const Request& request) {
         r.headers.emplace_back("Retry-After", std::to_string(retryAfter));
         return r;
     }
-    const json body = shallow(request.body) ? json::parse(request.body, nullptr, false) : json(json::value_t::discarded);
+    const json body =
+        shallow(request.body) ? json::parse(request.body, nullptr, false) : json(json::value_t::discarded);
     if (body.is_discarded() || !body.is_object()) {
         return refuse(400, "bad-json", "the body must be a JSON object: {\"code\": ..., \"name\": ..., \"key\": ...}");
     }
@@ -273,10 +276,12 @@ Response Api::submit(const Request& request) {
                       verdict.reason.empty() ? "this game may not stand on the daily board" : verdict.reason);
     }
     const std::uint32_t yesterday = previousDate(today);
-    if (verdict.date != today && !(verdict.date == yesterday && clock_.secondsIntoDay() < options_.yesterdayGraceSeconds)) {
-        return refuse(422, "closed", "the board of " + dateText(verdict.date) + " is closed: the server takes the games of " +
-                                         dateText(today) + ", and those of the day before until " +
-                                         std::to_string(options_.yesterdayGraceSeconds / 3600) + ":00 UTC");
+    const bool late = verdict.date == yesterday && clock_.secondsIntoDay() < options_.yesterdayGraceSeconds;
+    if (verdict.date != today && !late) {
+        return refuse(422, "closed",
+                      "the board of " + dateText(verdict.date) + " is closed: the server takes the games of " +
+                          dateText(today) + ", and those of the day before until " +
+                          std::to_string(options_.yesterdayGraceSeconds / 3600) + ":00 UTC");
     }
 
     Submission s;

@@ -205,7 +205,8 @@ asio::awaitable<void> session(tcp::socket socket, HttpServer::State& s) {
         } else if (ec == http::error::header_limit) {
             refused = plainError(431, "too-large", "the request's headers are too large");
         } else if (ec && ec != http::error::end_of_stream && ec != beast::error::timeout &&
-                   ec != asio::error::connection_reset && ec != asio::error::eof && ec != http::error::partial_message) {
+                   ec != asio::error::connection_reset && ec != asio::error::eof &&
+                   ec != http::error::partial_message) {
             refused = plainError(400, "bad-request", "this is not an HTTP request the server reads");
         } else if (ec) {
             break;  // closed, cut off or too slow: nobody to answer
@@ -251,7 +252,9 @@ asio::awaitable<void> session(tcp::socket socket, HttpServer::State& s) {
         const std::optional<std::uint64_t> sent = co_await writeAnswer(stream, answer, version, open, head);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         s.metrics.request(answer.route, answer.status, seconds);
-        if (s.options.logRequests) logLine(peer, request.method, request.target, answer.status, sent.value_or(0), seconds);
+        if (s.options.logRequests) {
+            logLine(peer, request.method, request.target, answer.status, sent.value_or(0), seconds);
+        }
         if (!sent) break;
     }
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);

@@ -34,7 +34,9 @@
     tr.appendChild(element('td', String(entry.when).slice(11, 16) + ' UTC'));
     var watch = element('td');
     // The code holds only its own alphabet; the game page refuses anything else all the same.
-    if (/^[A-Za-z0-9_-]+$/.test(entry.code)) watch.appendChild(element('a', 'Watch', { href: './#replay=' + entry.code }));
+    if (/^[A-Za-z0-9_-]+$/.test(entry.code)) {
+      watch.appendChild(element('a', 'Watch', { href: './#replay=' + entry.code }));
+    }
     tr.appendChild(watch);
     return tr;
   }
@@ -123,7 +125,8 @@
         put.remove();
         field.disabled = true;
         result.textContent = (r.status === 201 ? 'On the board: ' : 'Already on the board: ') +
-          (r.body.rank ? 'place ' + r.body.rank : 'not shown') + ', ' + r.body.score + ' points, as ' + r.body.name + '.';
+          (r.body.rank ? 'place ' + r.body.rank : 'not shown') + ', ' + r.body.score + ' points, as ' +
+          r.body.name + '.';
         history.replaceState(null, '', '#date=' + r.body.date);
         showDay(r.body.date);
       });

@@ -128,10 +128,10 @@ TEST_F(ApiTest, TheBoardAnswersWithRanksPagesAndThePlaceOfAName) {
     page = body(a.handle(get("/api/v1/boards/2024-01-02/classic?around=P2&limit=5")));
     EXPECT_EQ(page["offset"], 8) << "P2 is 11th: the rows 9 to 13";
     EXPECT_EQ(page["entries"][2]["name"], "P2");
-    for (const char* bad : {"/api/v1/boards/2024-02-30/classic", "/api/v1/boards/2024-01-02/classic?limit=0",
-                            "/api/v1/boards/2024-01-02/classic?limit=101", "/api/v1/boards/2024-01-02/classic?offset=-1",
-                            "/api/v1/boards/2024-01-02/classic?limit=1x", "/api/v1/boards/2024-01-02/classic?around=%zz"}) {
-        EXPECT_EQ(a.handle(get(bad)).status, 400) << bad;
+    for (const char* bad : {"/api/v1/boards/2024-02-30/classic", "?limit=0", "?limit=101", "?offset=-1", "?limit=1x",
+                            "?around=%zz"}) {
+        const std::string target = bad[0] == '?' ? "/api/v1/boards/2024-01-02/classic" + std::string(bad) : bad;
+        EXPECT_EQ(a.handle(get(target)).status, 400) << target;
     }
     EXPECT_EQ(a.handle(get("/api/v1/boards/2024-01-02/puzzle")).status, 404);
     EXPECT_EQ(a.handle(get("/api/v1/boards/2024-01-02/classic?around=Nobody")).status, 404);

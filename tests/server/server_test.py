@@ -109,8 +109,8 @@ class Hostile(unittest.TestCase):
 
     def test_the_transport_refuses_what_it_cannot_take(self):
         cases = [
-            ("a body announced at 10 MB", b"POST /api/v1/scores HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n",
-             b" 413 "),
+            ("a body announced at 10 MB",
+             b"POST /api/v1/scores HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n", b" 413 "),
             ("headers of 100 KB", b"GET / HTTP/1.1\r\nHost: x\r\nX-Junk: " + b"a" * 100000 + b"\r\n\r\n", b" 431 "),
             ("no HTTP at all", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + b"\x00" * 64, b" 400 "),
             ("a request never finished", b"POST /api/v1/scores HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{",
