@@ -130,7 +130,12 @@ std::string canonicalAddress(std::string_view text) {
     unsigned char bytes[16];
     char out[INET6_ADDRSTRLEN];
     if (inet_pton(AF_INET, s.c_str(), bytes) == 1) return inet_ntop(AF_INET, bytes, out, sizeof out);
-    if (inet_pton(AF_INET6, s.c_str(), bytes) == 1) return inet_ntop(AF_INET6, bytes, out, sizeof out);
+    if (inet_pton(AF_INET6, s.c_str(), bytes) == 1) {
+        // An IPv4 client of a server listening on IPv6 arrives as ::ffff:a.b.c.d: it is counted as a.b.c.d.
+        const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+        if (std::equal(mapped, mapped + 12, bytes)) return inet_ntop(AF_INET, bytes + 12, out, sizeof out);
+        return inet_ntop(AF_INET6, bytes, out, sizeof out);
+    }
     return {};
 }
 

@@ -1,4 +1,5 @@
 // quorble-server: the daily boards' score server (see server/README.md).
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
         std::printf("quorble-server %s\n", QUORBLE_SERVER_VERSION);
         return 0;
     }
+    // A log reader that went away must not end the server: a write to it fails instead.
+    std::signal(SIGPIPE, SIG_IGN);
     Clock clock;
     if (!options.today.empty() && !clock.fix(options.today)) {
         std::fprintf(stderr, "quorble-server: --today takes YYYY-MM-DD or YYYY-MM-DDTHH:MM\n");

@@ -66,7 +66,8 @@
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ code: code, name: name, key: playerKey() })
       }).then(function (r) {
-        if (r.status === 200 || r.status === 201) remember(r.body.name === name ? name : r.body.name);
+        // A game already there under another name (someone sent it first) is not this browser's entry.
+        if ((r.status === 200 || r.status === 201) && r.body.name === name) remember(name);
         return r;
       });
     },

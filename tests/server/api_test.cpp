@@ -163,6 +163,8 @@ TEST_F(ApiTest, TheClientBehindATrustedProxy) {
     EXPECT_EQ(a.clientAddress(r), "198.51.100.2") << "the address the proxy itself saw";
     r.forwardedFor = "203.0.113.7, ::1";
     EXPECT_EQ(a.clientAddress(r), "203.0.113.7") << "proxies in a row";
+    r.forwardedFor = "::ffff:203.0.113.9";
+    EXPECT_EQ(a.clientAddress(r), "203.0.113.9") << "an IPv4 client through IPv6";
     r.forwardedFor = "not an address";
     EXPECT_EQ(a.clientAddress(r), "127.0.0.1");
     r.peer = "192.0.2.1";
