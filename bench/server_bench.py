@@ -172,8 +172,11 @@ def measure(store, db, args, bodies, out, pg=None):
         figures["submit half failures"] = failures
         board = f"{server.url}api/v1/boards/{TODAY}/classic?limit=50"
         cpu0 = cpu_seconds(server.process.pid)
+        db0 = postgres_cpu(pg) if pg else 0.0
         figures["reads"], bad = wrk(board, load, args.seconds, 32)
         figures["read cpu"] = (cpu_seconds(server.process.pid) - cpu0) / args.seconds
+        if pg:
+            figures["database cpu per read us"] = (postgres_cpu(pg) - db0) / (figures["reads"] * args.seconds) * 1e6
         if bad:
             raise RuntimeError(f"{bad} board reads failed")
         figures["read half rate"], figures["read p50"], figures["read p99"] = hey(board, load, args.seconds,
@@ -197,7 +200,7 @@ def main():
         args.load_cores = ",".join(others[:4]) or "0"
     out = Path(tempfile.mkdtemp(prefix="quorble-server-bench-"))
     # Enough different games that none is sent twice: the peak's seconds at a few thousand a second, and half.
-    count = 5000 * args.seconds
+    count = 8000 * args.seconds
     started = time.monotonic()
     games = subprocess.run([args.codes, "daily", "classic", TODAY.replace("-", ""), str(count), "1"],
                            capture_output=True, text=True, check=True).stdout.split()
@@ -224,6 +227,7 @@ def main():
         ("  rate reached (/s), refused", None, None),
         ("board reads/s, one core", "reads", "{:,.0f}"),
         ("  server CPU while at it (cores)", "read cpu", "{:.2f}"),
+        ("  database CPU per read (us)", "database cpu per read us", "{:.1f}"),
         ("read p50 at half peak (ms)", "read p50", "{:.2f}"),
         ("read p99 at half peak (ms)", "read p99", "{:.2f}"),
         ("  rate reached (/s)", "read half rate", "{:,.0f}"),
