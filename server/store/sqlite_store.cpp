@@ -57,6 +57,8 @@ public:
         if (rc != SQLITE_OK) throw sqliteError(db_, rc, "statement failed");
     }
 
+    sqlite3* handle() const { return db_; }
+
     sql::Rows run(Stmt stmt, const sql::Params& params) override {
         sqlite3_stmt* s = prepared(stmt);
         int rc = SQLITE_OK;
@@ -103,12 +105,72 @@ private:
     sqlite3_stmt* statements_[std::size_t(Stmt::Count_)] = {};
 };
 
+// Copies the WAL's pages into the database on a thread and a connection of its own, so that no commit waits for
+// it: SQLite would otherwise checkpoint inside the commit that fills the WAL, and that answer would wait tens of
+// milliseconds. A passive checkpoint never blocks the writer or the readers; it runs a second after the last, or
+// sooner once the WAL holds a few thousand pages.
+class Checkpointer {
+public:
+    explicit Checkpointer(const std::string& file) : connection_(file), thread_([this] { loop(); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    // After a commit: the pages the WAL holds now.
+    void committed(int walPages) {
+        if (walPages < Soon) return;
+        {
+            std::lock_guard lock(mutex_);
+            due_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    static constexpr int Soon = 4000;
+
+    void loop() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || due_; });
+            due_ = false;
+            lock.unlock();
+            try {
+                connection_.execute("PRAGMA wal_checkpoint(PASSIVE)");
+            } catch (const StoreError&) {
+                // A full disk or a busy database: the next round tries again, and the commits go on meanwhile.
+            }
+            lock.lock();
+        }
+    }
+
+    SqliteConnection connection_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool due_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+int walPagesHook(void* checkpointer, sqlite3*, const char*, int pages) {
+    static_cast<Checkpointer*>(checkpointer)->committed(pages);
+    return SQLITE_OK;
+}
+
 // The writer thread: takes every change waiting, applies each in a savepoint of its own, commits them once.
 class Writer {
 public:
     using Work = std::function<void(sql::Connection&)>;
 
-    explicit Writer(const std::string& file) : connection_(file), thread_([this] { loop(); }) {}
+    explicit Writer(const std::string& file)
+        : checkpointer_(file), connection_(file), thread_([this] { loop(); }) {
+        // The checkpoints are the checkpointer's, never the commit's (this replaces SQLite's automatic ones).
+        sqlite3_wal_hook(connection_.handle(), walPagesHook, &checkpointer_);
+    }
     ~Writer() {
         {
             std::lock_guard lock(mutex_);
@@ -187,6 +249,7 @@ private:
         }
     }
 
+    Checkpointer checkpointer_;
     SqliteConnection connection_;
     std::mutex mutex_;
     std::condition_variable wake_;
