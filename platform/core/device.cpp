@@ -1,26 +1,46 @@
-// Start-up of the device: the root folder, the desktop window or none, sound wiring, the run itself.
+// Start-up of the device: the root folder, the host's window or none, sound wiring, the run itself.
 #include "platform/device.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
-#include "platform/core/desktop.h"
+#include "platform/core/compositor.h"
 #include "platform/core/device_run.h"
+#include "platform/core/host_window.h"
+#include "platform/core/input.h"
 #include "platform/core/script.h"
 #include "platform/files.h"
-#include "platform/system.h"
-
-#ifdef QUORBLE_HAVE_SOUND
 #include "platform/sound.h"
-#endif
+#include "platform/system.h"
 
 namespace plat {
 namespace {
 
 std::mutex g_dumperMutex;
 std::function<std::string()> g_dumper;
+
+bool deviceOver(core::Kernel* k) {
+    core::Lock lock(k->mutex);
+    return k->programEnded() || k->shuttingDown();
+}
+
+// The window could not be opened after all, with the program already starting beside it: it is asked to close,
+// and the frame boundaries its threads wait for come on, with nothing shown, until it has ended.
+void closeWithoutWindow(core::Kernel* k) {
+    core::requestClose();
+    std::vector<std::uint16_t> nothingShown;
+    std::function<void()> noFirstFrame;
+    while (!deviceOver(k)) {
+        core::windowFrame(*k, true, false, nothingShown, [](std::int32_t, std::int32_t) {}, noFirstFrame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000 / core::FramesPerSecond));
+    }
+}
 
 // --root, else the root any program of the device takes without one.
 std::filesystem::path chooseRoot(const std::filesystem::path& given) {
@@ -68,31 +88,35 @@ int runDevice(const DeviceOptions& options, const std::function<int()>& program)
     settings.kernel.framesFromPresenter = !options.headless;
     settings.kernel.startFileTime = options.startFileTime;
     settings.root = root;
-    settings.singleInstance = !core::DesktopWindow::keepsOneCopy();
+    settings.singleInstance = true;
     settings.script = options.scriptPath.empty() ? nullptr : &script;
 
-#ifdef QUORBLE_HAVE_SOUND
     setSoundClock([] { return deviceMs(); });
-#endif
-    core::DesktopWindow desktop;
+    // The title's first frame needs no sound: the audio device opens once it is shown.
+    auto openSound = [] {
+        if (!openAudioOutput()) std::fprintf(stderr, "quorble: no sound device found; playing without sound\n");
+    };
+    // The program starts beside the window as it opens (its fonts, pictures and first screen need no window):
+    // the first frame the window presents already shows the program's first screen.
+    std::unique_ptr<core::HostWindow> window;
+    bool windowFailed = false;
     if (!options.headless) {
-        if (!desktop.open(options, error)) {
-            std::fprintf(stderr, "quorble: %s\n", error.c_str());
-            return 1;
-        }
-#ifdef QUORBLE_HAVE_SOUND
-        // The title's first frame needs no sound: the audio device opens once it is shown.
-        desktop.afterFirstFrame = [] {
-            if (!openAudioOutput()) std::fprintf(stderr, "quorble: no sound device found; playing without sound\n");
+        window = core::makeHostWindow(options, openSound);
+        settings.host = [&window, &windowFailed](core::Kernel* k) {
+            std::string why;
+            if (window->open(why)) {
+                window->run(k);
+                return;
+            }
+            std::fprintf(stderr, "quorble: %s\n", why.c_str());
+            windowFailed = true;
+            closeWithoutWindow(k);
         };
-#endif
-        settings.host = [&desktop](core::Kernel* k) { desktop.run(k); };
     }
     const core::RunResult result = core::runProgram(settings, program);
-#ifdef QUORBLE_HAVE_SOUND
-    if (!options.headless) closeAudioOutput();
-#endif
-    desktop.close();
+    if (window) closeAudioOutput();
+    window.reset();
+    if (windowFailed) return 1;
     if (!result.scriptError.empty()) std::fprintf(stderr, "quorble: %s\n", result.scriptError.c_str());
     return result.exitCode;
 }

@@ -7,6 +7,9 @@
 #include <new>
 #include <system_error>
 
+#include <locale.h>
+#include <pthread.h>
+
 #include "platform/core/calendar.h"
 #include "platform/core/compositor.h"
 #include "platform/core/window_ops.h"
@@ -21,6 +24,16 @@ std::mutex g_retiredMutex;
 std::vector<Kernel*>* g_retired = new std::vector<Kernel*>;
 
 constexpr std::size_t MaxQueuedMessages = 10000;
+
+// Names the calling thread where the system keeps thread names (Linux; the browser's threads go without), for
+// whoever counts what wakes.
+void nameThread(const char* name) {
+#ifdef __linux__
+    pthread_setname_np(pthread_self(), name);
+#else
+    (void)name;
+#endif
+}
 
 }  // namespace
 
@@ -99,7 +112,9 @@ std::optional<Micros> Kernel::frameTime(std::uint64_t frame) const {
 void Kernel::framePresented() {
     ++presented_;
     frameWanted = false;
-    kick();
+    // Threads waiting for this frame may run now. The timer thread is not woken: a frame moves no timer, and the
+    // presenter that calls this is awake.
+    schedule();
 }
 
 void Kernel::touchScreen() {
@@ -142,6 +157,18 @@ DeviceThread* Kernel::spawn(std::function<std::uint32_t()> body, bool isMain, bo
 
 void Kernel::threadMain(DeviceThread* me) {
     t_self = me;
+    // Device threads keep the C locale of their own: the host's libraries may set the process's locale for a
+    // moment (SDL's video start sets the player's while its input method reads the compose table) while the
+    // program runs beside them, and the program's text and numbers must not change with it.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    if (cLocale != locale_t(nullptr)) uselocale(cLocale);
+    char name[16] = "program";
+    if (me->survivesShutdown) {
+        std::snprintf(name, sizeof name, "script");
+    } else if (!me->isMain) {
+        std::snprintf(name, sizeof name, "device %d", me->id);
+    }
+    nameThread(name);
     {
         Lock lock(mutex);
         waitForBaton(lock, me);
@@ -365,6 +392,7 @@ void Kernel::stopTicker() {
 }
 
 void Kernel::tickerMain() {
+    nameThread("device timers");
     Lock lock(mutex);
     while (!tickerStop_) {
         if (!shutting_) {

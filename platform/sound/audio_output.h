@@ -1,4 +1,5 @@
-// The sound library's side door to the host's audio device (SDL2), used by the voice.
+// The sound library's side door to the host's audio output (SDL2 on the desktop, Web Audio in the browser), used
+// by the voice; openAudioOutput and closeAudioOutput (sound.h) open and close it.
 #pragma once
 
 #include "platform/sound.h"

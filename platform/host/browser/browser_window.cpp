@@ -9,15 +9,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/compositor.h"
-#include "platform/core/desktop.h"
+#include "platform/core/host_window.h"
 #include "platform/core/input.h"
 #include "platform/core/kernel.h"
-#include "platform/system.h"
+#include "platform/core/view.h"
 #include "platform/host/browser/page_events.h"
+#include "platform/system.h"
 
 namespace plat {
 namespace {
@@ -84,18 +90,35 @@ void pushEvent(const PageEvent& event) {
 }  // namespace web
 
 namespace core {
+namespace {
 
-// One tab per device: the page takes the device's Web Lock before the program starts.
-bool DesktopWindow::keepsOneCopy() { return true; }
+class BrowserWindow final : public HostWindow {
+public:
+    explicit BrowserWindow(std::function<void()> afterFirstFrame) : afterFirstFrame_(std::move(afterFirstFrame)) {}
+    bool open(std::string&) override { return true; }  // the page's canvas is there before the program starts
+    void run(Kernel* kernel) override;
 
-bool DesktopWindow::open(const DeviceOptions&, std::string&) {
-    needFull_ = true;
-    return true;
+private:
+    void frame(Kernel* kernel);
+    void show(std::int32_t top, std::int32_t bottom);
+
+    bool hidden_ = false;    // the page is hidden: nothing is presented
+    bool needFull_ = true;   // the whole picture must be sent again (new, shown again, resized)
+    bool mouseDown_ = false;
+    ViewTransform view_;
+    Scaler scaler_;
+    std::vector<std::uint16_t> frame_;
+    std::vector<std::uint32_t> staging_;
+    std::function<void()> afterFirstFrame_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostWindow> makeHostWindow(const DeviceOptions&, std::function<void()> afterFirstFrame) {
+    return std::make_unique<BrowserWindow>(std::move(afterFirstFrame));
 }
 
-void DesktopWindow::close() {}
-
-void DesktopWindow::run(Kernel* k) {
+void BrowserWindow::run(Kernel* k) {
     {
         Lock lock(k->mutex);
         k->wakePresenter = [] { wake(); };
@@ -185,13 +208,13 @@ void DesktopWindow::run(Kernel* k) {
     k->presenterAsleep = false;
 }
 
-void DesktopWindow::frame(Kernel* k) {
+void BrowserWindow::frame(Kernel* k) {
     windowFrame(*k, hidden_, needFull_, frame_, [this](std::int32_t top, std::int32_t bottom) { show(top, bottom); },
-                afterFirstFrame);
+                afterFirstFrame_);
 }
 
 // The picture alone (the canvas's black margins are the page's): scaled by our sharp scaler, turned into RGBA.
-void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {
+void BrowserWindow::show(std::int32_t top, std::int32_t bottom) {
     if (needFull_) {
         top = 0;
         bottom = ScreenHeight;

@@ -1,5 +1,5 @@
 // The SDL desktop window: presentation of the composed screen when it changes, and translation of SDL input.
-#include "platform/core/desktop.h"
+#include "platform/host/desktop/desktop_window.h"
 
 #include <SDL.h>
 
@@ -129,9 +129,23 @@ bool deviceOver(Kernel* k) {
 
 }  // namespace
 
-bool DesktopWindow::keepsOneCopy() { return false; }
+std::unique_ptr<HostWindow> makeHostWindow(const DeviceOptions& options, std::function<void()> afterFirstFrame) {
+    return std::make_unique<DesktopWindow>(options, std::move(afterFirstFrame));
+}
 
-bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
+DesktopWindow::DesktopWindow(const DeviceOptions& options, std::function<void()> afterFirstFrame)
+    : afterFirstFrame_(std::move(afterFirstFrame)), scale_(options.scale), fullscreen_(options.fullscreen) {
+    // Docks and task bars match the window with its launcher entry by the window's class (X11) or app id
+    // (Wayland): both are the entry's id. A class the player sets in the environment stays. Set here, before the
+    // program's threads start: the environment is not for changing while another thread reads it.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", LauncherId, 0);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", LauncherId, 0);
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    driverAsked_ = isSet(asked);
+    if (driverAsked_) askedDriver_ = asked;
+}
+
+bool DesktopWindow::open(std::string& error) {
     // Every click counts, the one that brings the window to the front included; a finger is the stylus, and the
     // mouse events SDL makes up from touches are dropped where they arrive.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -139,13 +153,8 @@ bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
     // The window surface is plain shared memory: no GL context for a 240 x 320 picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    // Docks and task bars match the window with its launcher entry by the window's class (X11) or app id
-    // (Wayland): both are the entry's id. A class the player sets in the environment stays.
-    ::setenv("SDL_VIDEO_X11_WMCLASS", LauncherId, 0);
-    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", LauncherId, 0);
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
-    const bool driverAsked = isSet(asked);
-    if (!driverAsked) {
+    const char* asked = driverAsked_ ? askedDriver_.c_str() : nullptr;
+    if (!driverAsked_) {
         // Real displays only, never SDL's offscreen or dummy driver; Wayland needs its runtime folder (else
         // its library complains on standard error before SDL moves on).
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
@@ -158,24 +167,24 @@ bool DesktopWindow::open(const DeviceOptions& options, std::string& error) {
     videoUp_ = true;
     // SDL's offscreen and dummy drivers show nothing: only taken when asked for by name.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driverAsked && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (!driverAsked_ && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         error = noWindowMessage(nullptr);
         return false;
     }
     const SDL_Rect area = usableArea();
-    const int scale = chooseScale(options.scale, area);
+    const int scale = chooseScale(scale_, area);
     const int w = ScreenWidth * scale, h = ScreenHeight * scale;
     const int x = area.x + std::max(0, (area.w - w) / 2);
     const int y = area.y + std::max(DecorationHeight / 2, (area.h - h) / 2);
     // Full screen starts from this window too (hidden until then), so F11 brings it back.
     const std::uint32_t flags = std::uint32_t(SDL_WINDOW_RESIZABLE) | std::uint32_t(SDL_WINDOW_ALLOW_HIGHDPI) |
-                                (options.fullscreen ? std::uint32_t(SDL_WINDOW_HIDDEN) : 0u);
+                                (fullscreen_ ? std::uint32_t(SDL_WINDOW_HIDDEN) : 0u);
     window_ = SDL_CreateWindow("Quorble", x, y, w, h, flags);
     if (!window_) {
         error = std::string("cannot open the window: ") + SDL_GetError();
         return false;
     }
-    if (options.fullscreen) {
+    if (fullscreen_) {
         setFullscreen(true);
         SDL_ShowWindow(window_);
     }
@@ -272,7 +281,7 @@ void DesktopWindow::run(Kernel* k) {
 
 void DesktopWindow::frame(Kernel* k) {
     windowFrame(*k, hidden_, needFull_, frame_, [this](std::int32_t top, std::int32_t bottom) { show(top, bottom); },
-                afterFirstFrame);
+                afterFirstFrame_);
 }
 
 void DesktopWindow::show(std::int32_t top, std::int32_t bottom) {

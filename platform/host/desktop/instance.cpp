@@ -1,15 +1,17 @@
 // The single-instance rule: the root's lock, a server thread answering FIND, RAISE and SHOWN, and the client a
 // later start uses, every wait of which ends by a deadline.
-#include "platform/core/instance.h"
+#include "platform/host/desktop/instance.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +20,7 @@
 #include "platform/core/kernel.h"
 #include "platform/core/utf.h"
 #include "platform/core/window_ops.h"
+#include "platform/data/root_lock.h"
 
 namespace plat::core {
 namespace {
@@ -143,6 +146,30 @@ const char* verbOf(InstanceRequest request) {
 
 }  // namespace
 
+struct InstanceServer::State {
+    bool serveOn(const std::string& socketPath);
+    bool listenSomewhere(const std::filesystem::path& root);
+    void serve();
+    void answer(int connection);
+
+    Kernel* kernel = nullptr;
+    plat::RootLock rootLock;
+    std::string path;
+    std::string madeFolder;  // a folder of our own made for the socket, removed with it
+    std::string other;
+    int listener = -1;
+    int wake[2] = {-1, -1};
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::thread thread;
+};
+
+InstanceServer::InstanceServer() : state_(std::make_unique<State>()) {}
+
+InstanceServer::~InstanceServer() { stop(); }
+
+const std::string& InstanceServer::otherSocket() const { return state_->other; }
+
 bool isPrivateFolder(const std::string& folder, bool create) {
     if (folder.empty() || folder.front() != '/') return false;
     if (create) mkdir(folder.c_str(), 0700);
@@ -206,16 +233,16 @@ void endAsSecondCopy() {
 
 InstanceServer::Start InstanceServer::start(Kernel* kernel, const std::filesystem::path& root) {
     if (!kernel) return Start::Alone;
-    kernel_ = kernel;
+    state_->kernel = kernel;
     const auto begun = Clock::now();
     // Until the holder has written its note it is still coming up (a loaded machine may take seconds); from
     // then on, silence for AnswerLimit means it does not answer.
     std::optional<Clock::time_point> lastAnswer;
     std::string error;
     while (true) {
-        switch (lock_.tryTake(root, error)) {
+        switch (state_->rootLock.tryTake(root, error)) {
         case plat::RootLock::State::Held:
-            if (!listenSomewhere(root)) {
+            if (!state_->listenSomewhere(root)) {
                 std::fprintf(stderr, "quorble: cannot make the socket through which a second copy finds this one; "
                                      "starting another copy on this device root will fail\n");
             }
@@ -228,12 +255,12 @@ InstanceServer::Start InstanceServer::start(Kernel* kernel, const std::filesyste
         }
         // Another copy holds the root. Its note names its socket once it listens there; it is ready for us once
         // it shows a window, so that the program's own search finds it.
-        const std::string note = lock_.readNote();
+        const std::string note = state_->rootLock.readNote();
         if (!note.empty()) {
             if (!lastAnswer) lastAnswer = Clock::now();
             const InstanceAnswer answer = askOtherCopy(note, InstanceRequest::Shown, u"", u"");
             if (answer == InstanceAnswer::Yes) {
-                other_ = note;
+                state_->other = note;
                 return Start::OtherCopy;
             }
             if (answer == InstanceAnswer::No) lastAnswer = Clock::now();
@@ -250,25 +277,25 @@ InstanceServer::Start InstanceServer::start(Kernel* kernel, const std::filesyste
 }
 
 // The preferred socket, else one in a folder made now, which no one else can have made first.
-bool InstanceServer::listenSomewhere(const std::filesystem::path& root) {
+bool InstanceServer::State::listenSomewhere(const std::filesystem::path& root) {
     const std::string preferred = instanceSocketPath(root);
     bool listening = !preferred.empty() && serveOn(preferred);
     if (!listening) {
         std::string pattern = temporaryBase() + "/quorble-" + std::to_string(getuid()) + "-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr) {
-            madeFolder_ = pattern;
-            listening = serveOn(madeFolder_ + "/quorble.sock");
+            madeFolder = pattern;
+            listening = serveOn(madeFolder + "/quorble.sock");
             if (!listening) {
-                rmdir(madeFolder_.c_str());
-                madeFolder_.clear();
+                rmdir(madeFolder.c_str());
+                madeFolder.clear();
             }
         }
     }
     // Written once it listens: a start that reads the note can ask at once.
-    return listening && lock_.writeNote(path_);
+    return listening && rootLock.writeNote(path);
 }
 
-bool InstanceServer::serveOn(const std::string& socketPath) {
+bool InstanceServer::State::serveOn(const std::string& socketPath) {
     sockaddr_un addr{};
     if (!fillAddress(socketPath, addr)) return false;
     struct stat st{};
@@ -289,41 +316,43 @@ bool InstanceServer::serveOn(const std::string& socketPath) {
         return false;
     }
     chmod(socketPath.c_str(), 0600);
-    if (listen(fd, Backlog) != 0 || stat(socketPath.c_str(), &st) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
+    if (listen(fd, Backlog) != 0 || stat(socketPath.c_str(), &st) != 0 || pipe2(wake, O_CLOEXEC) != 0) {
         close(fd);
         unlink(socketPath.c_str());
         return false;
     }
-    path_ = socketPath;
-    listen_ = fd;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
-    thread_ = std::thread([this] { serve(); });
+    path = socketPath;
+    listener = fd;
+    device = st.st_dev;
+    inode = st.st_ino;
+    thread = std::thread([this] { serve(); });
     return true;
 }
 
 void InstanceServer::stop() {
-    if (thread_.joinable()) {
+    State& s = *state_;
+    if (s.thread.joinable()) {
         const char byte = 'x';
-        if (write(wake_[1], &byte, 1) < 0) {
+        if (write(s.wake[1], &byte, 1) < 0) {
             // The pipe cannot be full with one byte; the thread also ends when the listener closes.
         }
-        thread_.join();
-        close(listen_);
-        close(wake_[0]);
-        close(wake_[1]);
-        listen_ = wake_[0] = wake_[1] = -1;
+        s.thread.join();
+        close(s.listener);
+        close(s.wake[0]);
+        close(s.wake[1]);
+        s.listener = s.wake[0] = s.wake[1] = -1;
         struct stat st{};
-        if (stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) unlink(path_.c_str());
-        if (!madeFolder_.empty()) rmdir(madeFolder_.c_str());
-        madeFolder_.clear();
+        if (stat(s.path.c_str(), &st) == 0 && st.st_dev == s.device && st.st_ino == s.inode) unlink(s.path.c_str());
+        if (!s.madeFolder.empty()) rmdir(s.madeFolder.c_str());
+        s.madeFolder.clear();
     }
     // Given back last: a start that takes it next finds no socket of ours in its way.
-    lock_.release();
+    s.rootLock.release();
 }
 
-void InstanceServer::serve() {
-    pollfd fds[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+void InstanceServer::State::serve() {
+    pthread_setname_np(pthread_self(), "copy server");
+    pollfd fds[2] = {{listener, POLLIN, 0}, {wake[0], POLLIN, 0}};
     while (true) {
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
@@ -331,7 +360,7 @@ void InstanceServer::serve() {
         }
         if (fds[1].revents) return;
         if (fds[0].revents & POLLIN) {
-            const int c = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            const int c = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (c >= 0) {
                 answer(c);
                 close(c);
@@ -340,7 +369,7 @@ void InstanceServer::serve() {
     }
 }
 
-void InstanceServer::answer(int c) {
+void InstanceServer::State::answer(int c) {
     ucred peer{};
     socklen_t size = sizeof peer;
     if (getsockopt(c, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) return;
@@ -356,8 +385,8 @@ void InstanceServer::answer(int c) {
     const std::u16string title = utf8ToUtf16(line->substr(tab2 + 1));
     bool found = false;
     {
-        Lock lock(kernel_->mutex);
-        for (auto& w : kernel_->windows) {
+        Lock lock(kernel->mutex);
+        for (auto& w : kernel->windows) {
             if (w->isChild() || w->remote || w->destroying) continue;
             if (verb == "SHOWN") {
                 found = (w->style & StyleVisible) != 0;
@@ -367,8 +396,8 @@ void InstanceServer::answer(int c) {
             if ((cls.empty() || w->windowClass.name == cls) && (title.empty() || w->title == title)) {
                 found = true;
                 if (verb == "RAISE") {
-                    activate(*kernel_, w.get());
-                    if (kernel_->raiseDesktopWindow) kernel_->raiseDesktopWindow();
+                    activate(*kernel, w.get());
+                    if (kernel->raiseDesktopWindow) kernel->raiseDesktopWindow();
                 }
                 break;
             }

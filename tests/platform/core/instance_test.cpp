@@ -21,7 +21,7 @@
 #include <signal.h>
 
 #include "core_test_support.h"
-#include "platform/core/instance.h"
+#include "platform/host/desktop/instance.h"
 #include "platform/core/test_device.h"
 #include "platform/data/root_lock.h"
 #include "platform/window.h"

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/core/host_window.h"
 #include "platform/core/view.h"
 #include "platform/device.h"
 
@@ -17,32 +19,20 @@ union SDL_Event;
 
 namespace plat::core {
 
-class Kernel;
-
 // SDL wants its window and event pump on the thread that set up video: open, run and close it on the
 // process's main thread, with the program on a thread of its own.
 // The screen is scaled by our own sharp scaler into SDL's window surface (shared memory on X11, no GL); setting
 // QUORBLE_RENDERER=gl (or another SDL render driver's name) shows it through an SDL renderer instead.
-class DesktopWindow {
+class DesktopWindow final : public HostWindow {
 public:
-    DesktopWindow() = default;
-    DesktopWindow(const DesktopWindow&) = delete;
-    DesktopWindow& operator=(const DesktopWindow&) = delete;
-    ~DesktopWindow() { close(); }
+    DesktopWindow(const DeviceOptions& options, std::function<void()> afterFirstFrame);
+    ~DesktopWindow() override { close(); }
 
-    bool open(const DeviceOptions& options, std::string& error);
-    // Whether the host itself keeps to one copy per device root (a page's tabs hold a lock of the browser's), so
-    // the device needs no lock file and socket of its own.
-    static bool keepsOneCopy();
-    // Presents frames when the screen changes (at most 60 a second, and frame boundaries for threads that wait
-    // for them) and delivers input until the device shuts down.
-    void run(Kernel* kernel);
-    void close();
-
-    // Runs on the window's thread once the first frame has been presented (work that can wait until then).
-    std::function<void()> afterFirstFrame;
+    bool open(std::string& error) override;
+    void run(Kernel* kernel) override;
 
 private:
+    void close();
     void frame(Kernel* kernel);
     void show(std::int32_t top, std::int32_t bottom);
     bool showOnSurface(std::int32_t top, std::int32_t bottom);
@@ -72,6 +62,11 @@ private:
     Scaler scaler_;
     std::vector<std::uint16_t> frame_;
     std::vector<std::uint32_t> staging_;  // for window surfaces that are not 32-bit XRGB
+    std::function<void()> afterFirstFrame_;
+    int scale_ = 0;
+    bool fullscreen_ = false;
+    std::string askedDriver_;  // SDL_VIDEODRIVER, as the process started
+    bool driverAsked_ = false;
 };
 
 }  // namespace plat::core
