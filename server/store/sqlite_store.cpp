@@ -184,20 +184,41 @@ public:
     // what failed (the batch's commit, or the work itself).
     void run(Work work) {
         Job job{std::move(work), {}};
-        std::future<void> done = job.done.get_future();
+        std::future<Outcome> done = job.done.get_future();
         {
             std::lock_guard lock(mutex_);
             waiting_.push_back(std::move(job));
         }
         wake_.notify_one();
-        done.get();
+        // A failure comes back as its kind and text, and is thrown here: no exception object is shared between
+        // the writer's thread and this one.
+        const Outcome outcome = done.get();
+        if (outcome.failed) throw StoreError(outcome.kind, outcome.what);
     }
 
 private:
+    struct Outcome {
+        bool failed = false;
+        StoreError::Kind kind = StoreError::Kind::Internal;
+        std::string what;
+    };
     struct Job {
         Work work;
-        std::promise<void> done;
+        std::promise<Outcome> done;
     };
+    static Outcome failure(const std::exception_ptr& error) {
+        Outcome o{true, StoreError::Kind::Internal, "the batch failed"};
+        try {
+            std::rethrow_exception(error);
+        } catch (const StoreError& e) {
+            o.kind = e.kind();
+            o.what = e.what();
+        } catch (const std::exception& e) {
+            o.what = e.what();
+        } catch (...) {
+        }
+        return o;
+    }
 
     void loop() {
         for (;;) {
@@ -231,21 +252,17 @@ private:
             }
             connection_.execute("COMMIT");
         } catch (...) {
-            const std::exception_ptr error = std::current_exception();
+            const Outcome whole = failure(std::current_exception());
             try {
                 connection_.execute("ROLLBACK");
             } catch (...) {
                 // Nothing was begun, or SQLite has rolled back already.
             }
-            for (Job& job : batch) job.done.set_exception(error);
+            for (Job& job : batch) job.done.set_value(whole);
             return;
         }
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (failed[i]) {
-                batch[i].done.set_exception(failed[i]);
-            } else {
-                batch[i].done.set_value();
-            }
+            batch[i].done.set_value(failed[i] ? failure(failed[i]) : Outcome{});
         }
     }
 
