@@ -114,22 +114,23 @@ class Faults(unittest.TestCase):
             self.assertEqual([e["name"] for e in server.board()["entries"]].count("Before"), 1)
 
     def test_full_disk_sqlite(self):
-        # A file system of 2 MiB of its own, mounted in a mount namespace that only the server sees; the server's
-        # database is copied out after it ends, before the namespace goes.
+        # A file system of 512 KiB of its own, mounted in a mount namespace that only the server sees; the server's
+        # database is copied out after it ends, before the namespace goes. Its games alone outgrow it, however
+        # much of it the WAL takes meanwhile.
         if shutil.which("unshare") is None:
             self.skipTest("no unshare")
         small, kept = self.work / "small", self.work / "kept"
         small.mkdir()
         kept.mkdir()
         # The shell passes the test's SIGTERM on to the server and waits for it before copying.
-        script = (f"mount -t tmpfs -o size=2m tmpfs {small} || exit 1; \"$@\" & pid=$!; "
+        script = (f"mount -t tmpfs -o size=512k tmpfs {small} || exit 1; \"$@\" & pid=$!; "
                   f"trap 'kill -TERM $pid' TERM; wait $pid; wait $pid; status=$?; "
                   f"cp {small}/scores.db* {kept}/; exit $status")
         wrap = ["unshare", "--mount"] if os.geteuid() == 0 else ["unshare", "--user", "--map-root-user", "--mount"]
         server = self.start(small / "scores.db", wrap=[*wrap, "sh", "-c", script, "sh"])
         acknowledged = {}
         full = None
-        for i, game in enumerate(self.games):
+        for i, game in enumerate(codes(ARGS.codes, "daily", "classic", DAY, 600, 9000)):
             name = f"disk {i % 20}"
             status, answer = server.submit(game, name, key_of(name))
             if status in (200, 201):
@@ -141,7 +142,7 @@ class Faults(unittest.TestCase):
         self.assertEqual(full[0], 503, full)
         self.assertEqual(full[1]["refusal"], "store-full")
         self.assertIn("full", full[1]["error"])
-        self.assertGreater(len(acknowledged), 10)
+        self.assertGreater(len(acknowledged), 2, "the disk was full before the first games")
         names = {name for name, _ in acknowledged.values()}
         self.assertEqual(server.board()["total"], len(names), "the board reads on while the disk is full")
         server.stop()
