@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -207,6 +208,9 @@ public:
     // A saved game the start did not read (the daily board skips it): a shutdown outside a game leaves it on
     // disk, so the checkpoint puts it back whenever no game is under way.
     std::optional<std::vector<std::uint8_t>> unreadSavedGame;
+    // Told, on the main thread and without the lock, when the score of a finished daily game has been filed: the
+    // game's record and the name entered for it. The browser page offers to put it on the day's board.
+    std::function<void(const replay::Replay& game, const std::u16string& name)> dailyScoreFiled;
 
     // ---- Recording (game/recording.cpp); lock held ---------------------------------------------------
     std::uint64_t boardSeedTime();  // what a new board is seeded with: a queued seed, else the device clock
