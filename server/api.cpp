@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "replay/sha256.h"
 #include "server/names.h"
-#include "server/sha256.h"
 
 namespace server {
 
@@ -298,7 +298,7 @@ Response Api::submit(const Request& request) {
     s.moves = static_cast<std::int64_t>(verdict.moves);
     s.code = code;
     s.name = name;
-    s.keyHash = sha256Hex(key);
+    s.keyHash = replay::sha256Hex(key);
     s.acceptedAtMs = Clock::nowMs();
     SubmitResult result;
     try {

@@ -8,7 +8,6 @@
 #include "server/names.h"
 #include "server/options.h"
 #include "server/rate_limit.h"
-#include "server/sha256.h"
 #include "server/static_site.h"
 
 namespace server {
@@ -90,15 +89,6 @@ TEST(RateLimiter, TooManyAddressesForgetTheIdleOnes) {
     EXPECT_TRUE(limiter.allow("b", t0, retry));
     EXPECT_FALSE(limiter.allow("c", t0, retry)) << "no bucket is full again yet";
     EXPECT_TRUE(limiter.allow("c", t0 + std::chrono::seconds(2), retry));
-}
-
-TEST(Sha256, KnownDigests) {
-    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    EXPECT_EQ(sha256Hex(std::string(1000000, 'a')),
-              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 class Site : public ::testing::Test {
