@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -216,6 +217,9 @@ public:
     // Told after every tick in which what the game shows changed (the page's live region); none on the desktop.
     StatusListener statusListener;
     std::optional<GameStatus> reportedStatus;  // the last one told
+    // Told, on the main thread and without the lock, when the score of a finished daily game has been filed: the
+    // game's record and the name entered for it. The browser page offers to put it on the day's board.
+    std::function<void(const replay::Replay& game, const std::u16string& name)> dailyScoreFiled;
 
     // ---- Recording (game/recording.cpp); lock held ---------------------------------------------------
     std::uint64_t boardSeedTime();  // what a new board is seeded with: a queued seed, else the device clock

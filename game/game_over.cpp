@@ -93,6 +93,7 @@ void Game::recordScore() {
         copyName(name, u"Player");
     }
 
+    replay::Replay daily;
     {
         std::lock_guard lock(gameLock);
         totalPoints = pointsSum(totalPoints, levelPoints);
@@ -112,7 +113,9 @@ void Game::recordScore() {
         writeScoreFile(*this);
         stateTick = 0;
         plat::setTimer(hwndGame, ScreenCycleTimer, ScreenCycleTimerMs);
+        if (recorder.active() && recorder.replay().dailyDate != 0 && recorder.replay().ended) daily = recorder.replay();
     }
+    if (daily.dailyDate != 0 && dailyScoreFiled) dailyScoreFiled(daily, std::u16string(name));
     plat::sleepMs(200);
     std::lock_guard lock(gameLock);
     state = StateScoreTable;

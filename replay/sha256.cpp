@@ -91,4 +91,10 @@ std::string Sha256::hex() {
     return out;
 }
 
+std::string sha256Hex(std::string_view data) {
+    Sha256 hash;
+    hash.add(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    return hash.hex();
+}
+
 }  // namespace replay

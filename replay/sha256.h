@@ -1,9 +1,11 @@
-// SHA-256 (FIPS 180-4), for the game key: a name no one can choose to clash with another game's.
+// SHA-256 (FIPS 180-4): the game key, a name no one can choose to clash with another game's, and the score
+// server's hash of a player's key.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace replay {
@@ -23,5 +25,8 @@ private:
     std::size_t buffered_ = 0;
     std::uint64_t length_ = 0;
 };
+
+// The digest of `data` in lower-case hex.
+std::string sha256Hex(std::string_view data);
 
 }  // namespace replay

@@ -40,6 +40,7 @@ int runProgram() {
     theGame.emplace();
     theGame->checkpointing = programOptions().checkpoint;
     theGame->statusListener = programOptions().status;
+    theGame->dailyScoreFiled = programOptions().dailyScoreFiled;
     plat::setStateDumper([] {
         // The menu bar and its menus belong to the window thread, which may be rebuilding them (a language
         // switch does): the dump is taken there, between two of its messages. With no window left to ask, it is

@@ -1,8 +1,13 @@
 // The game's own command-line options: replays, the daily board, the verifier and the last game's code.
 #include "shell/launch.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +57,9 @@ const char* launchOptionsHelp() {
            "  --verify FILE|CODE     replay without a window and print what the game made, and whether it may\n"
            "                         stand on the board of its day\n"
            "  --daily [classic|extreme]\n"
-           "                         play today's board (UTC), the same for everyone\n";
+           "                         play today's board (UTC), the same for everyone\n"
+           "  --submit [URL]         put the last daily game on the score board of URL: opens its page in the\n"
+           "                         browser (default http://127.0.0.1:8080/, the one scripts/serve starts)\n";
 }
 
 Launch& currentLaunch() { return launch; }
@@ -66,7 +73,7 @@ bool takeLaunchOptions(int& argc, char** argv, Launch& out, std::string& error) 
     const auto choose = [&](Launch::Kind kind, std::string_view name) {
         if (chosen) {
             error = std::string(name) +
-                    " cannot be combined with --replay, --replay-score, --verify, --last-replay or --daily";
+                    " cannot be combined with --replay, --replay-score, --verify, --last-replay, --daily or --submit";
             return false;
         }
         chosen = true;
@@ -109,6 +116,9 @@ bool takeLaunchOptions(int& argc, char** argv, Launch& out, std::string& error) 
                 return false;
             }
             out.place -= 1;
+        } else if (arg == "--submit") {
+            if (!choose(Launch::Kind::Submit, arg)) return false;
+            if (i + 1 < argc && std::string_view(argv[i + 1]).rfind("http", 0) == 0) out.source = argv[++i];
         } else if (arg == "--daily") {
             if (!choose(Launch::Kind::Daily, arg)) return false;
             if (i + 1 < argc && ruleSet(argv[i + 1], out.extreme)) ++i;
@@ -195,6 +205,66 @@ int printLastReplay() {
     if (!last.ended) {
         std::cerr << "quorble: the game is unfinished; its replay stops where it stands (level " << last.finalLevel
                   << ", " << last.finalScore << " points)\n";
+    }
+    return 0;
+}
+
+namespace {
+
+// The board's address for a code: the site's address with "boards.html" (unless it names the page itself) and the
+// code in the fragment, which never reaches a server's log. Empty for an address that is not plain http(s).
+std::string boardAddress(const std::string& site, const std::string& code) {
+    if (site.rfind("http://", 0) != 0 && site.rfind("https://", 0) != 0) return {};
+    for (const char c : site) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '#' || c == '"' || c == '\\') return {};
+    }
+    std::string page = site;
+    if (page.size() < 11 || page.compare(page.size() - 11, 11, "boards.html") != 0) {
+        if (page.back() != '/') page += '/';
+        page += "boards.html";
+    }
+    return page + "#submit=" + code;
+}
+
+// The desktop's browser through xdg-open, without a shell: false when there is none or it fails.
+bool openInBrowser(const std::string& address) {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return false;
+    std::string program = "xdg-open";
+    char* const args[] = {program.data(), const_cast<char*>(address.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, args, environ) != 0) return false;
+    int result = 0;
+    return waitpid(child, &result, 0) == child && WIFEXITED(result) && WEXITSTATUS(result) == 0;
+}
+
+}  // namespace
+
+int submitLastDaily() {
+    replay::Replay last;
+    if (!readLastReplay(last)) {
+        std::cerr << "quorble: no game has been played on this device yet\n";
+        return 1;
+    }
+    if (last.dailyDate == 0) {
+        std::cerr << "quorble: the last game was not a daily one: only daily games go on the board (quorble --daily)\n";
+        return 2;
+    }
+    if (!last.ended) {
+        std::cerr << "quorble: the last daily game is not finished: only finished games go on the board\n";
+        return 2;
+    }
+    const std::string address = boardAddress(launch.source.empty() ? DefaultBoardUrl : launch.source,
+                                             replay::encodeCode(last));
+    if (address.empty()) {
+        std::cerr << "quorble: --submit takes the board's address, http://... or https://...\n";
+        return 2;
+    }
+    if (openInBrowser(address)) {
+        std::cout << "quorble: the board's page is open in your browser: choose a name there and put the game on it\n";
+    } else {
+        std::cout << "quorble: open this address in a browser to put your daily game of "
+                  << replay::dateText(last.dailyDate) << " on the board:\n"
+                  << address << '\n';
     }
     return 0;
 }

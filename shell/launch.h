@@ -10,9 +10,9 @@
 class Game;
 
 struct Launch {
-    enum class Kind { Play, Watch, WatchScore, Daily, Verify, LastReplay };
+    enum class Kind { Play, Watch, WatchScore, Daily, Verify, LastReplay, Submit };
     Kind kind = Kind::Play;
-    std::string source;         // --replay and --verify: a file holding a code, or the code itself
+    std::string source;         // --replay and --verify: a file holding a code, or the code itself; --submit: the URL
     std::uint32_t speed = 1;    // --speed
     bool extreme = false;       // --daily extreme, --replay-score extreme
     std::int32_t place = 0;     // --replay-score: 0 for the best
@@ -35,6 +35,12 @@ bool readCheckedReplay(const std::string& source, std::uint32_t today, replay::R
 int verifyReplay(const std::string& source, std::uint32_t today);
 // --last-replay, inside the device: prints the last game's code. Returns the exit status.
 int printLastReplay();
+// The score board's page of --submit without a URL: the one scripts/serve starts.
+constexpr const char* DefaultBoardUrl = "http://127.0.0.1:8080/";
+// --submit, inside the device: hands the last daily game to the board's page (`launch.source`, the site's address)
+// as "boards.html#submit=CODE", opened in the desktop's browser, or printed where there is none. The game itself
+// needs no network. Returns the exit status: 2 when the last game is not a finished daily game.
+int submitLastDaily();
 
 // The launch under way, set by main before the device starts.
 Launch& currentLaunch();

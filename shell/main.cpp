@@ -70,12 +70,12 @@ int main(int argc, char** argv) {
     }
     installOnFirstStart(options.root.empty() ? plat::defaultDeviceRoot() : options.root);
     plat::setAppModuleBytes(quorbleResources());
-    if (launch.kind == Launch::Kind::LastReplay) {
+    if (launch.kind == Launch::Kind::LastReplay || launch.kind == Launch::Kind::Submit) {
         // Read inside a device of its own, without a window: the files are where the game keeps them.
         options.headless = true;
         options.fast = true;
         options.scriptPath.clear();
-        return plat::runDevice(options, printLastReplay);
+        return plat::runDevice(options, launch.kind == Launch::Kind::Submit ? submitLastDaily : printLastReplay);
     }
     const int result = plat::runDevice(options, runProgram);
     return result != 0 ? result : launchStatus();

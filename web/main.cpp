@@ -14,6 +14,7 @@
 
 #include "lang/language_choice.h"
 #include "platform/core/kernel.h"
+#include "platform/core/utf.h"
 #include "platform/device.h"
 #include "platform/files.h"
 #include "platform/host/browser/page_events.h"
@@ -163,8 +164,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorble: %s\n", error.c_str());
         return 2;
     }
-    if (launch.kind == Launch::Kind::Verify || launch.kind == Launch::Kind::LastReplay) {
-        std::fprintf(stderr, "quorble: the page does not take --verify or --last-replay\n");
+    if (launch.kind == Launch::Kind::Verify || launch.kind == Launch::Kind::LastReplay ||
+        launch.kind == Launch::Kind::Submit) {
+        std::fprintf(stderr, "quorble: the page does not take --verify, --last-replay or --submit\n");
         return 2;
     }
     // A link's code is data, never a file's name: read and checked before the device starts.
@@ -188,6 +190,16 @@ int main(int argc, char** argv) {
     // A page may be ended without warning and never reaches a shutdown's save: the game keeps a checkpoint.
     programOptions().checkpoint = true;
     programOptions().status = tellPage;
+    // A daily game's end reaches the page as the event "quorble-daily-ended" (web/board_offer.js offers to put it
+    // on the day's board when a score server serves the page).
+    programOptions().dailyScoreFiled = [](const replay::Replay& game, const std::u16string& name) {
+        const std::string code = replay::encodeCode(game);
+        const std::string utf8 = plat::core::utf16ToUtf8(name);
+        MAIN_THREAD_EM_ASM({
+            window.dispatchEvent(new CustomEvent('quorble-daily-ended', {
+                detail: { code: UTF8ToString($0), name: UTF8ToString($1), extreme: $2 !== 0, date: $3 } }));
+        }, code.c_str(), utf8.c_str(), game.extreme ? 1 : 0, int(game.dailyDate));
+    };
     int code = plat::runDevice(options, runProgram);
     if (code == 0) code = launchStatus();
     MAIN_THREAD_EM_ASM({ Module.quorbleEnded($0); }, code);

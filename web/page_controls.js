@@ -77,6 +77,21 @@
     return t.slice(0, 4) + '-' + t.slice(4, 6) + '-' + t.slice(6, 8);
   }
   var dailyPlayed = false;
+  // Once the score server's offer to put the daily game on its board (board_offer.js) is answered, if it is open.
+  var leaving = false;
+  function leaveDaily() {
+    if (leaving) return;
+    leaving = true;
+    if (!document.getElementById('board-offer')) {
+      goBack();
+      return;
+    }
+    new MutationObserver(function (changes, observer) {
+      if (document.getElementById('board-offer')) return;
+      observer.disconnect();
+      goBack();
+    }).observe(document.body, { childList: true });
+  }
   page.statusListeners.push(function (s) {
     if (s.watching) {
       playing.textContent = s.dailyDate ? 'Replay of the daily board ' + dateText(s.dailyDate) : 'Replay';
@@ -89,7 +104,7 @@
         dailyPlayed = true;
         playing.textContent = 'Daily board ' + dateText(s.dailyDate);
       } else if (dailyPlayed && s.screen !== page.Screen.ScoreTable) {
-        goBack();  // the daily game is over and its table seen, or left: the player's own game again
+        leaveDaily();  // the daily game is over and its table seen, or left: the player's own game again
       }
     }
   });

@@ -11,6 +11,7 @@
 #include "replay/board_replay.h"
 #include "replay/daily.h"
 #include "replay/random_game.h"
+#include "replay/sha256.h"
 #include "replay/share_code.h"
 #include "replay/verify.h"
 
@@ -325,6 +326,15 @@ TEST(Daily, CalendarDates) {
     for (const Case& c : cases) EXPECT_EQ(replay::isCalendarDate(c.date), c.valid) << c.date;
     EXPECT_EQ(replay::addDays(20261231, 1), 20270101u);
     EXPECT_EQ(replay::addDays(20240301, -1), 20240229u);
+}
+
+TEST(Sha256, KnownDigests) {
+    EXPECT_EQ(replay::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(replay::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(replay::sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(replay::sha256Hex(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 }  // namespace
