@@ -14,6 +14,7 @@
   // --- Where the controls go ---------------------------------------------------------------------------------
   // Beside the picture when that side is wide enough, else below (or above) it, else over its top edge.
   var Beside = 150, Below = 48;
+  var NavBarRows = 26;  // the screen's navigation bar, at its top
   function place() {
     var box = page.pictureBox();
     if (!box) return;
@@ -38,10 +39,12 @@
       s.left = box.left + 'px';
       s.width = box.width + 'px';
     } else {
+      // Within the navigation bar's height, never over the board below it.
       controls.className = 'over';
       s.top = box.top + 'px';
       s.left = box.left + 'px';
       s.width = box.width + 'px';
+      s.height = (NavBarRows * box.pagePerScreenPixel) + 'px';
     }
     page.controlsPlaced = controls.className;
     if (page.onPlaced) page.onPlaced(box);
