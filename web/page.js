@@ -117,7 +117,8 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       var box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
       var ratio = window.devicePixelRatio || 1;
       var css = entry.contentRect;
-      if (box && Math.abs(box.inlineSize - css.width * ratio) < 1.5 && Math.abs(box.blockSize - css.height * ratio) < 1.5) {
+      if (box && Math.abs(box.inlineSize - css.width * ratio) < 1.5 &&
+          Math.abs(box.blockSize - css.height * ratio) < 1.5) {
         fitCanvas(box.inlineSize, box.blockSize);
       } else {
         measureCanvas();
@@ -133,7 +134,7 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   }
   measureCanvas();
 
-  // Where the device put the picture in the canvas (its pixels), told with each whole picture; page.onView hears it.
+  // Where the device put the picture in the canvas (its pixels), told with each whole picture to page.viewListeners.
   Module.quorbleView = null;
   page.viewListeners = [];
   function setView(left, top, width, height, scale) {

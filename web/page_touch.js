@@ -90,7 +90,9 @@
     var shift = button('\u21E7', 'Shift', 1, function () { keyboard.shift = !keyboard.shift; drawKeyboard(); });
     shift.setAttribute('aria-pressed', keyboard.shift ? 'true' : 'false');
     grid.appendChild(shift);
-    ['-', ',', '.', '!', '?'].forEach(function (c) { grid.appendChild(button(c, null, 1, function () { typeChar(c); })); });
+    ['-', ',', '.', '!', '?'].forEach(function (c) {
+      grid.appendChild(button(c, null, 1, function () { typeChar(c); }));
+    });
     grid.appendChild(button('\u232B', 'Backspace', 3, function () { page.key(KeyBack, KeyBack); }));
     var other = keyboard.page === 'letters' ? 'signs' : 'letters';
     grid.appendChild(button(other === 'signs' ? '123' : 'abc', other === 'signs' ? 'Digits and signs' : 'Letters', 1,

@@ -154,7 +154,8 @@ PICTURE = """(() => {
       out[to] = d[at]; out[to + 1] = d[at + 1]; out[to + 2] = d[at + 2];
     }
   }
-  let s = ''; for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
+  let s = '';
+  for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
   return btoa(s);
 })()""" % (W, H, H, W, W)
 
@@ -542,6 +543,15 @@ class BrowserTest(unittest.TestCase):
         self.wait_rows(page, picture, (NAV, H), what="the saved game resumed")
         return page
 
+    def a_game_in_progress(self, page):
+        """The page's device given a saved game in progress, resumed by a reload; returns its picture."""
+        save, _ = one_pair_game()
+        page.eval(f"FS.writeFile('{IN_PAGE}/save.dat', new Uint8Array({list(save)})); Module.quorbleFlush()")
+        self.reload(page)
+        page.wait_for("Module.page.status && Module.page.status.screen === 3", 60, "the saved game resumed")
+        self.settle(page)
+        return canvas_rows(page)
+
     def test_a_reload_during_the_name_entry_keeps_the_score(self):
         """The page reloaded (or killed) while the name is typed comes back to the name entry, and the name typed
         then, accents and all, stands in the table as the native build draws it."""
@@ -598,11 +608,7 @@ class BrowserTest(unittest.TestCase):
                                          f"tap {DEUTSCH_ITEM[0]} {DEUTSCH_ITEM[1]}", "wait 500"])
         page = self.open()
         self.wait_started(page)
-        page.click(*CLASSIC)
-        time.sleep(2.5)  # the level screen
-        self.pop_somewhere(page, page.click)
-        self.settle(page)
-        before = canvas_rows(page)
+        before = self.a_game_in_progress(page)
         page.eval("window.beforeLeaving = true; location.hash = '#daily'")
         page.wait_for("!window.beforeLeaving && typeof Module !== 'undefined' && Module.page.status && "
                       "Module.page.status.dailyDate > 0", 90, "the daily board")
@@ -628,7 +634,8 @@ class BrowserTest(unittest.TestCase):
                                          f"tap {LANGUAGE_ITEM[0]} {LANGUAGE_ITEM[1]}",
                                          f"tap {DEUTSCH_ITEM[0]} {DEUTSCH_ITEM[1]}", "wait 500"])
         page = self.browser.new_page(width=520)  # room for the controls beside the screen
-        page.send("Emulation.setUserAgentOverride", {"userAgent": "Mozilla/5.0 Quorble test", "acceptLanguage": "de-DE,de"})
+        page.send("Emulation.setUserAgentOverride", {"userAgent": "Mozilla/5.0 Quorble test",
+                                                     "acceptLanguage": "de-DE,de"})
         page.goto(self.server.url)
         self.wait_started(page)
         self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German on the first start")
@@ -741,11 +748,7 @@ class BrowserTest(unittest.TestCase):
         once the one playing closes."""
         first = self.open()
         self.wait_started(first)
-        first.click(*CLASSIC)
-        time.sleep(2.5)
-        self.pop_somewhere(first, first.click)
-        self.settle(first)
-        board = canvas_rows(first)
+        board = self.a_game_in_progress(first)
         second = self.open()
         second.wait_for(NOTES.format("tab") + ".length === 1", 30, "the offer to take the game over")
         self.assertFalse(second.eval("Module.framesShown > 0"))
