@@ -16,8 +16,10 @@ constexpr const char* Session = R"sh(
 demo="$1"; root="$2"; shot="$3"
 # Our own X server on a display number it picks itself: it writes the number once it takes connections (two
 # tests picking a free number for themselves could pick the same one, and the first to end would take the
-# other's display away).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root.display" 2>/dev/null &
+# other's display away). An X server resets itself when its last client leaves, and refuses connections until it
+# is back: the probe below is such a client, so the server must not reset (-noreset), or a loaded machine lets
+# the program knock while it is away.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$root.display" 2>/dev/null &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null' EXIT
 # SDL's D-Bus helper leaks a buffer.
@@ -44,6 +46,8 @@ while waiting; do
   sleep 0.1
 done
 if [ -z "$wid" ]; then echo "no window"; kill -9 $pid; exit 0; fi
+# xdotool's --sync waits for the window to answer, forever if it has gone: each step is bounded.
+xdotool() { timeout 30 xdotool "$@"; }  # timeout runs the program, not this function
 pixel() {
   import -window "$wid" "$shot" 2>/dev/null &&
   convert "$shot" -format "%[fx:int(255*p{$1,$2}.r+0.5)],%[fx:int(255*p{$1,$2}.g+0.5)],%[fx:int(255*p{$1,$2}.b+0.5)]" info: 2>/dev/null
