@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""The browser version's figures, in headless Chromium: what the site transfers (each file and the total, raw and
-gzip), the time from navigation to the first painted title (cold: a fresh profile; warm: a reload with the service
+"""The browser version's figures, in headless Chromium: what the site transfers (each file raw and in the
+precompressed forms web/serve.py sends, and the total), the time from navigation to the first painted title (cold:
+a fresh profile, locally and over a slow phone link of 40 ms and 9 Mbit/s; warm: a reload with the service
 worker's cache), the page's memory, the CPU of the whole browser (every process: the renderer with the game's
-workers, the GPU and browser processes) over an idle board, and for one pop the frames the device presented and
-how many of them reached the screen (a canvas picture seen at a browser frame of its own)."""
+workers, the GPU and browser processes) on the title and over an idle board, and for one pop the frames the device
+presented and how many of them reached the screen (a canvas picture seen at a browser frame of its own). Targets:
+the first title cold within 1.0 s locally and 4.0 s on the slow link; under 1 % of a core at rest."""
 import argparse
-import gzip
 import os
 import statistics
 import sys
@@ -23,11 +24,19 @@ SCORE_ROWS = (NAV + 240, NAV + 268)
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
+# The slow link: 40 ms each way and 9 Mbit/s down (a phone on a middling mobile network).
+SLOW_LINK = {"offline": False, "latency": 40, "downloadThroughput": 9_000_000 / 8, "uploadThroughput": 9_000_000 / 8}
+TITLE_TARGET_MS = {"local": 1000, "slow link": 4000}
+
+
 def sizes(site):
+    """Each file of the site (the precompressed forms beside it left out) with its raw size and those of its gzip
+    and brotli forms; 0 where there is none."""
     rows = []
-    for path in sorted(p for p in Path(site).rglob("*") if p.is_file()):
-        raw = path.read_bytes()
-        rows.append((str(path.relative_to(site)), len(raw), len(gzip.compress(raw, 9))))
+    for path in sorted(p for p in Path(site).rglob("*") if p.is_file() and p.suffix not in (".gz", ".br")):
+        forms = [path.with_name(path.name + suffix) for suffix in (".gz", ".br")]
+        rows.append((str(path.relative_to(site)), path.stat().st_size, *(f.stat().st_size if f.exists() else 0
+                                                                           for f in forms)))
     return rows
 
 
@@ -106,25 +115,45 @@ def first_title_ms(page):
     return page.eval("Module.firstFrameAt")
 
 
+def idle_cpu(browser, seconds, where):
+    before = browser_cpu_seconds(browser.proc.pid)
+    started = time.monotonic()
+    time.sleep(seconds)
+    used = browser_cpu_seconds(browser.proc.pid) - before
+    print(f"browser: CPU {where}, {seconds:.0f} s: {100 * used / (time.monotonic() - started):.1f} % of a core "
+          f"(the whole browser; target under 1 %)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--idle-seconds", type=float, default=30)
+    parser.add_argument("--settle-seconds", type=float, default=40, help="before each idle window")
     parser.add_argument("--pops", type=int, default=3)
     args = parser.parse_args()
 
     rows = sizes(args.site)
-    print("browser: transfer sizes (bytes, raw / gzip -9):")
-    for name, raw, packed in rows:
-        print(f"  {name:28} {raw:>9} {packed:>9}")
-    print(f"  {'total':28} {sum(r[1] for r in rows):>9} {sum(r[2] for r in rows):>9}")
+    print("browser: site files (bytes: raw, gzip -9, brotli -q 11; sent: the smallest form a browser may take):")
+    for name, raw, gz, br in rows:
+        print(f"  {name:32} {raw:>9} {gz or '-':>9} {br or '-':>9} {min(x for x in (raw, gz, br) if x):>9}")
+    print(f"  {'total':32} {sum(r[1] for r in rows):>9} {'':>9} {'':>9} "
+          f"{sum(min(x for x in r[1:] if x) for r in rows):>9}")
 
     server = browser_test.Server(args.site, isolate=True)
-    cold, warm = [], []
+    cold, warm, slow = [], [], []
     found = 0  # pops measured
     try:
         for _ in range(args.runs):
+            browser = cdp.Browser()
+            try:
+                page = browser.new_page()
+                page.send("Network.enable")
+                page.send("Network.emulateNetworkConditions", SLOW_LINK)
+                page.goto(server.url)
+                slow.append(first_title_ms(page))
+            finally:
+                browser.close()
             browser = cdp.Browser()
             try:
                 page = browser.new_page()
@@ -140,8 +169,10 @@ def main():
                 warm.append(page.eval("Module.firstFrameAt"))
             finally:
                 browser.close()
-        print(f"browser: navigation to first painted title: cold median {statistics.median(cold):.0f} ms "
-              f"(min {min(cold):.0f}, max {max(cold):.0f}); warm median {statistics.median(warm):.0f} ms "
+        for what, times in (("local", cold), ("slow link", slow)):
+            print(f"browser: navigation to first painted title, cold, {what}: median {statistics.median(times):.0f} ms "
+                  f"(min {min(times):.0f}, max {max(times):.0f}; target {TITLE_TARGET_MS[what]} ms); {args.runs} runs")
+        print(f"browser: navigation to first painted title, warm: median {statistics.median(warm):.0f} ms "
               f"(min {min(warm):.0f}, max {max(warm):.0f}); {args.runs} runs")
 
         browser = cdp.Browser()
@@ -149,24 +180,23 @@ def main():
             page = browser.new_page()
             page.goto(server.url)
             first_title_ms(page)
+            # The title and the score tables take turns every 5 s. Each window begins once the engine has compiled
+            # what the screen before it runs at its top tier (it does so in the background for half a minute or so
+            # after a start, and again for the code a game first runs).
+            time.sleep(args.settle_seconds)
+            idle_cpu(browser, args.idle_seconds, "on the title")
             page.click(*CLASSIC)
             time.sleep(3)  # the level screen
             settle(page)
             page.send("Performance.enable")
             metrics = {m["name"]: m["value"] for m in page.send("Performance.getMetrics")["metrics"]}
+            page.send("Performance.disable")
             wasm = page.eval("HEAPU8.length")
             print(f"browser: page memory: wasm memory {wasm / 2**20:.1f} MiB, JavaScript heap "
                   f"{metrics.get('JSHeapUsedSize', 0) / 2**20:.1f} MiB (of {metrics.get('JSHeapTotalSize', 0) / 2**20:.1f}); "
                   f"the whole browser {browser_memory_kib(browser.proc.pid) / 1024:.0f} MiB (proportional set size)")
-            # Two windows one after the other: the first still holds what follows a start (the engine's background
-            # compiling of the program), the second is the board at rest.
-            for window in ("first", "second"):
-                before = browser_cpu_seconds(browser.proc.pid)
-                started = time.monotonic()
-                time.sleep(args.idle_seconds)
-                used = browser_cpu_seconds(browser.proc.pid) - before
-                print(f"browser: CPU on an idle board, {window} {args.idle_seconds:.0f} s: "
-                      f"{100 * used / (time.monotonic() - started):.1f} % of a core (the whole browser)")
+            time.sleep(args.settle_seconds)
+            idle_cpu(browser, args.idle_seconds, "on an idle board")
             # One pop: frames presented from the tap until the picture rests (the pop, its popup and settling); the
             # first pops found, each on its own.
             for col in range(10):

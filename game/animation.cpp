@@ -160,6 +160,7 @@ std::int32_t Game::tick() {
     }
 
     agePopups();
+    reportStatus();
     return tickPause;
 }
 

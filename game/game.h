@@ -38,6 +38,7 @@
 
 #include "board/board.h"
 #include "board/random.h"
+#include "game/status.h"
 #include "platform/gfx.h"
 #include "platform/resources.h"
 #include "platform/sound.h"
@@ -208,6 +209,14 @@ public:
     // A saved game the start did not read (the daily board skips it): a shutdown outside a game leaves it on
     // disk, so the checkpoint puts it back whenever no game is under way.
     std::optional<std::vector<std::uint8_t>> unreadSavedGame;
+    // With `checkpointing`, the score of a game just over goes into the files at once under "Player", with its
+    // name entry kept in "entry.dat" until the name is typed: a program ended meanwhile loses neither.
+    bool entryFiled = false;
+    bool entryInTables = false;    // ... and the tables were read back from those files (resumeNameEntry)
+    std::int32_t entryPlace = -1;  // where it was filed, -1 for below the table
+    // Told after every tick in which what the game shows changed (the page's live region); none on the desktop.
+    StatusListener statusListener;
+    std::optional<GameStatus> reportedStatus;  // the last one told
     // Told, on the main thread and without the lock, when the score of a finished daily game has been filed: the
     // game's record and the name entered for it. The browser page offers to put it on the day's board.
     std::function<void(const replay::Replay& game, const std::u16string& name)> dailyScoreFiled;
@@ -228,6 +237,13 @@ public:
     void startPlayback(const replay::Replay& replay, std::uint32_t speed);
     void playbackStep(std::unique_lock<std::mutex>& lock);
     std::size_t playbackMovesDone() const;  // the moves of the replay carried out so far
+    std::uint32_t playbackSpeed() const;
+    bool playbackFinished() const;          // every move carried out
+    std::uint32_t playbackDailyDate() const;
+    // The watcher's keys: the pace doubled or halved (1 to 64 times the recorded one), or the rest of the replay
+    // at once, its last position shown as its last move leaves it. Main thread, lock held.
+    void changePlaybackSpeed(bool faster);
+    void skipPlayback();
     // The board, points and generator of a resumed stretch of a replay, then resumeGame.
     void resumeSnapshot(const replay::Segment& segment);
 
@@ -235,6 +251,9 @@ public:
     void newGame();
     void levelComplete();
     void resumeGame();
+    // The board's rule set, the level's target, the score bar and the animation records of a game read back (a
+    // saved game, a name entry left under way), ready to be shown. Lock held.
+    void takeUpGame();
 
     // ---- Animation loop (game/animation.cpp) ---------------------------------------------------
     void startAnimation();  // without the lock
@@ -277,6 +296,15 @@ public:
     // ---- Game over (game/game_over.cpp) --------------------------------------------------------
     void enterGameOver();   // animation thread, lock held
     void recordScore();     // main thread, WITHOUT the lock: it takes it and lets it go around the dialog
+    // "scores.dat" from the tables, with the score of a game just over (entryFiled) in it already. Lock held.
+    void saveScores();
+    // With `checkpointing`: the name entry a program ended during it left in "entry.dat", back under its game-over
+    // picture; false (and the file gone) when there is none or its entry is no longer in the table. Lock held.
+    bool resumeNameEntry();
+
+    // ---- Status (game/status.cpp); lock held ---------------------------------------------------------
+    GameStatus status() const;
+    void reportStatus();  // the animation thread, after each tick
 
     // ---- Sound (game/sound.cpp) ----------------------------------------------------------------
     void playSound(std::int32_t id) {

@@ -51,9 +51,14 @@ bool titleKey(Game& game, std::uint32_t key) {
 bool Game::onKeyDown(std::uint32_t key, bool shift) {
     std::unique_lock lock(gameLock);
     if (watching) {
-        // Escape ends the watching; every other key is taken and does nothing.
+        // Escape ends the watching, Right and Left double and halve the pace, End shows the end at once; every other
+        // key is taken and does nothing.
         if (key == plat::KeyEscape) {
             plat::postMessage(hwndGame, plat::MsgClose, 0, 0);
+        } else if (key == plat::KeyRight || key == plat::KeyLeft) {
+            changePlaybackSpeed(key == plat::KeyRight);
+        } else if (key == plat::KeyEnd) {
+            skipPlayback();
         }
         return true;
     }

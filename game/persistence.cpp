@@ -12,6 +12,10 @@ void Game::loadScores() {
 
 void Game::loadAll() {
     loadScores();
+    // A name entry the page went away during comes first; the saved game waits for the next start.
+    if (checkpointing && resumeNameEntry()) {
+        return;
+    }
     if (readSavedGame(*this)) {
         recordResume();
         resumeGame();
@@ -23,7 +27,7 @@ void Game::saveAll() {
         return;  // watching a replay leaves the player's own files as they were
     }
     keepRecording();
-    writeScoreFile(*this);
+    saveScores();
     if (state == StateGameOver || state == StateScoreTable || state == StateTitle) {
         // The checkpoint of a game now over or left must not bring it back on the next start; a saved game the
         // start left unread is there again, as a shutdown now would find it.

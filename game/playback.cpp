@@ -3,9 +3,12 @@
 #include "game/game.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/system.h"
 #include "platform/window.h"
+#include "replay/board_replay.h"
 #include "replay/daily.h"
 #include "store/data_files.h"
 
@@ -15,12 +18,15 @@ struct Playback {
     std::size_t segment = 0;
     std::size_t move = 0;
     std::uint64_t lastMs = 0;
+    bool skip = false;  // the watcher asked for the end
 };
 
 namespace {
 
 // A pause longer than this is cut short: nobody watches a player think for minutes.
 constexpr std::uint64_t LongestWaitMs = 10000;
+// The watcher's fastest pace, as --speed takes it.
+constexpr std::uint32_t FastestSpeed = 64;
 
 plat::Point middleOf(std::int32_t col, std::int32_t row) {
     return {col * CellSize + CellSize / 2, row * CellSize + CellSize / 2};
@@ -88,11 +94,61 @@ std::size_t Game::playbackMovesDone() const {
     return done;
 }
 
+std::uint32_t Game::playbackSpeed() const { return playback ? playback->speed : 1; }
+
+bool Game::playbackFinished() const { return playback && playbackMovesDone() >= playback->replay.moveCount(); }
+
+std::uint32_t Game::playbackDailyDate() const { return playback ? playback->replay.dailyDate : 0; }
+
+void Game::changePlaybackSpeed(bool faster) {
+    if (!playback) return;
+    std::uint32_t& speed = playback->speed;
+    speed = faster ? std::min(speed * 2, FastestSpeed) : std::max<std::uint32_t>(speed / 2, 1);
+}
+
+void Game::skipPlayback() {
+    if (playback) playback->skip = true;
+}
+
+namespace {
+
+// The rest of a replay at once: the game its moves make on a bare board (the verifier's), put in place as a resumed
+// game is, so that a finished one ends under the game-over picture. False when the end cannot be shown so: a replay
+// whose last move finished a level leaves the next board to the game.
+bool showEnd(Game& game, Playback& p) {
+    replay::Outcome outcome;
+    std::string error;
+    std::optional<replay::BoardGame> bare;
+    if (p.replay.segments.empty() || !replay::replayOnBoard(p.replay, outcome, error, {}, false, &bare) || !bare ||
+        bare->levelDone()) {
+        return false;
+    }
+    p.segment = p.replay.segments.size() - 1;
+    p.move = p.replay.segments.back().moves.size();
+    game.level = bare->level();
+    game.totalPoints = bare->totalPoints();
+    game.levelPoints = bare->levelPoints();
+    game.board.cells = bare->board().cells;
+    game.board.dropCounter = bare->dropCounter();
+    game.random.seed(bare->generatorState());
+    game.selCol = -1;
+    game.selRow = -1;
+    game.resumeGame();
+    return true;
+}
+
+}  // namespace
+
 void Game::playbackStep(std::unique_lock<std::mutex>& lock) {
     if (!playback || state != StateIdle) {
         return;  // a pop, a level screen or the end of the game under way; or nothing to play
     }
     Playback& p = *playback;
+    if (p.skip) {
+        p.skip = false;
+        if (showEnd(*this, p)) return;
+        p.speed = FastestSpeed;  // the next board is the game's to make: the rest at the fastest pace
+    }
     const auto& segments = p.replay.segments;
     while (p.segment < segments.size() && p.move >= segments[p.segment].moves.size()) {
         if (p.segment + 1 >= segments.size()) {

@@ -60,7 +60,7 @@ void Game::levelComplete() {
     scoreBar.setBarPoints(0);
 }
 
-void Game::resumeGame() {
+void Game::takeUpGame() {
     gameOverHandled = 0;
     board.extreme = extremeMode;
     resetCellAnims();
@@ -70,6 +70,10 @@ void Game::resumeGame() {
     scoreBar.setBarPoints(levelPoints);
     scoreBar.setShownTotal(pointsSum(totalPoints, levelPoints));
     stateTick = 0;
+}
+
+void Game::resumeGame() {
+    takeUpGame();
     hideRulesButton(false);
     state = StateIdle;
     // Reading the saved game deleted it: the checkpoint goes back before the wipe's pauses, so that no moment

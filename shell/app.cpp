@@ -39,6 +39,7 @@ int runProgram() {
     theDigitFonts.emplace();
     theGame.emplace();
     theGame->checkpointing = programOptions().checkpoint;
+    theGame->statusListener = programOptions().status;
     theGame->dailyScoreFiled = programOptions().dailyScoreFiled;
     plat::setStateDumper([] {
         // The menu bar and its menus belong to the window thread, which may be rebuilding them (a language

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "game/status.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "replay/replay.h"
@@ -22,6 +23,8 @@ struct ProgramOptions {
     // Keep a checkpoint of the game in play (Game::checkpoint), for a host that may end the program without
     // warning: the browser page's program sets it; the desktop program saves at shutdown only.
     bool checkpoint = false;
+    // Told what the game shows whenever it changes (the page speaks for its screen); unset on the desktop.
+    StatusListener status;
     // Told when the score of a finished daily game has been filed (Game::dailyScoreFiled): the page's program
     // hands the game and its name to the page, which offers to put it on the day's board.
     std::function<void(const replay::Replay& game, const std::u16string& name)> dailyScoreFiled;

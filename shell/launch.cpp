@@ -48,7 +48,8 @@ bool ruleSet(std::string_view s, bool& extreme) {
 const char* launchOptionsHelp() {
     return "\n"
            "Replays (a share code is one line of letters, digits, '-' and '_'; a FILE holds one):\n"
-           "  --replay FILE|CODE     watch a replay in the window (Escape or Done ends it)\n"
+           "  --replay FILE|CODE     watch a replay in the window (Escape or Done ends it; Right and Left\n"
+           "                         double and halve the pace, End shows its end at once)\n"
            "  --speed N              with --replay or --replay-score: N times the recorded pace\n"
            "  --last-replay          print the share code of the last game played\n"
            "  --replay-score classic|extreme N\n"
@@ -272,6 +273,8 @@ void startLaunch(Game& game) {
     switch (launch.kind) {
     case Launch::Kind::Daily:
         game.loadScores();
+        // A name entry the program was ended during comes back before a new daily game.
+        if (game.checkpointing && game.resumeNameEntry()) return;
         game.startDailyGame(launch.extreme);
         return;
     case Launch::Kind::WatchScore: {

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::u16string_view ScoreFileName = u"scores.dat";
 constexpr std::u16string_view SaveFileName = u"save.dat";
+constexpr std::u16string_view EntryFileName = u"entry.dat";
 constexpr std::int32_t MaxSavedLevel = 1000000;  // far beyond any real game; keeps the targets in range
 // Far beyond any real game too, and two of them still add up within 32 bits.
 constexpr std::int32_t MaxSavedPoints = 1000000000;
@@ -108,6 +109,64 @@ bool writeAll(std::u16string_view path, const std::vector<std::uint8_t>& bytes) 
            written == bytes.size();
 }
 
+// The first `size` bytes of a file (fewer when it is shorter); false when it does not open.
+bool readStart(std::u16string_view path, std::uint8_t* bytes, std::uint32_t size, std::uint32_t& got) {
+    FileCloser in{plat::openExisting(path)};
+    if (in.file == nullptr) {
+        return false;
+    }
+    if (!plat::readFile(in.file, bytes, size, got)) {
+        got = 0;
+    }
+    return true;
+}
+
+// "save.dat"'s layout: points, rule set, level and the cells.
+std::vector<std::uint8_t> savedGameImage(const Game& game) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(SaveFileSize);
+    putInt(bytes, game.totalPoints);
+    putInt(bytes, game.levelPoints);
+    putInt(bytes, game.extremeMode != 0 ? 1 : 0);
+    putInt(bytes, game.level);
+    for (std::int32_t col = 0; col < Board::Cols; ++col) {
+        for (std::int32_t row = 0; row < Board::Rows; ++row) {
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(game.board.cellAt(col, row))));
+        }
+    }
+    return bytes;
+}
+
+// The game of SaveFileSize bytes in "save.dat"'s layout into `game`; false, changing nothing, when it does not
+// hold a playable game.
+bool takeSavedGame(const std::uint8_t* bytes, Game& game) {
+    const std::int32_t level = getInt(&bytes[12]);
+    if (level < 1 || level > MaxSavedLevel) {
+        return false;
+    }
+    const std::int32_t totalPoints = getInt(&bytes[0]);
+    const std::int32_t levelPoints = getInt(&bytes[4]);
+    if (totalPoints < 0 || totalPoints > MaxSavedPoints || levelPoints < 0 || levelPoints > MaxSavedPoints) {
+        return false;
+    }
+    for (std::size_t i = 16; i < SaveFileSize; ++i) {
+        const auto value = static_cast<std::int8_t>(bytes[i]);
+        if (value < CellEmpty || value > CellBomb) {
+            return false;
+        }
+    }
+    game.totalPoints = totalPoints;
+    game.levelPoints = levelPoints;
+    game.extremeMode = getInt(&bytes[8]) != 0 ? 1 : 0;
+    game.level = level;
+    for (std::int32_t col = 0; col < Board::Cols; ++col) {
+        for (std::int32_t row = 0; row < Board::Rows; ++row) {
+            game.board.setCell(col, row, static_cast<std::int8_t>(bytes[std::size_t(16 + col * 10 + row)]));
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::u16string> dataFilePath(std::u16string_view folder, std::u16string_view name) {
@@ -162,65 +221,18 @@ bool readSavedGame(Game& game) {
     }
     std::array<std::uint8_t, SaveFileSize> bytes{};
     std::uint32_t got = 0;
-    {
-        FileCloser in{plat::openExisting(*path)};
-        if (in.file == nullptr) {
-            return false;
-        }
-        if (!plat::readFile(in.file, bytes.data(), static_cast<std::uint32_t>(bytes.size()), got)) {
-            got = 0;
-        }
+    if (!readStart(*path, bytes.data(), SaveFileSize, got)) {
+        return false;
     }
     // A saved game is resumed once, so it goes whether or not it can be played.
     plat::deleteFile(*path);
-
-    if (got != SaveFileSize) {
-        return false;
-    }
-    const std::int32_t level = getInt(&bytes[12]);
-    if (level < 1 || level > MaxSavedLevel) {
-        return false;
-    }
-    const std::int32_t totalPoints = getInt(&bytes[0]);
-    const std::int32_t levelPoints = getInt(&bytes[4]);
-    if (totalPoints < 0 || totalPoints > MaxSavedPoints || levelPoints < 0 || levelPoints > MaxSavedPoints) {
-        return false;
-    }
-    for (std::size_t i = 16; i < SaveFileSize; ++i) {
-        const auto value = static_cast<std::int8_t>(bytes[i]);
-        if (value < CellEmpty || value > CellBomb) {
-            return false;
-        }
-    }
-    game.totalPoints = totalPoints;
-    game.levelPoints = levelPoints;
-    game.extremeMode = getInt(&bytes[8]) != 0 ? 1 : 0;
-    game.level = level;
-    for (std::int32_t col = 0; col < Board::Cols; ++col) {
-        for (std::int32_t row = 0; row < Board::Rows; ++row) {
-            game.board.setCell(col, row, static_cast<std::int8_t>(bytes[std::size_t(16 + col * 10 + row)]));
-        }
-    }
-    return true;
+    return got == SaveFileSize && takeSavedGame(bytes.data(), game);
 }
 
 void writeSavedGame(const Game& game) {
-    const auto path = dataFilePath(dataFolder(), SaveFileName);
-    if (!path) {
-        return;
+    if (const auto path = dataFilePath(dataFolder(), SaveFileName)) {
+        writeAll(*path, savedGameImage(game));
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(SaveFileSize);
-    putInt(bytes, game.totalPoints);
-    putInt(bytes, game.levelPoints);
-    putInt(bytes, game.extremeMode != 0 ? 1 : 0);
-    putInt(bytes, game.level);
-    for (std::int32_t col = 0; col < Board::Cols; ++col) {
-        for (std::int32_t row = 0; row < Board::Rows; ++row) {
-            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(game.board.cellAt(col, row))));
-        }
-    }
-    writeAll(*path, bytes);
 }
 
 void removeSavedGame() {
@@ -232,17 +244,10 @@ void removeSavedGame() {
 std::optional<std::vector<std::uint8_t>> savedGameBytes() {
     constexpr std::uint32_t Most = 64 * 1024;
     const auto path = dataFilePath(dataFolder(), SaveFileName);
-    if (!path) {
-        return std::nullopt;
-    }
-    FileCloser in{plat::openExisting(*path)};
-    if (in.file == nullptr) {
-        return std::nullopt;
-    }
     std::vector<std::uint8_t> bytes(Most);
     std::uint32_t got = 0;
-    if (!plat::readFile(in.file, bytes.data(), Most, got)) {
-        got = 0;
+    if (!path || !readStart(*path, bytes.data(), Most, got)) {
+        return std::nullopt;
     }
     bytes.resize(got);
     return bytes;
@@ -251,5 +256,50 @@ std::optional<std::vector<std::uint8_t>> savedGameBytes() {
 void restoreSavedGame(const std::vector<std::uint8_t>& bytes) {
     if (const auto path = dataFilePath(dataFolder(), SaveFileName)) {
         writeAll(*path, bytes);
+    }
+}
+
+void writePendingEntry(const Game& game, std::int32_t place) {
+    if (const auto path = dataFilePath(dataFolder(), EntryFileName)) {
+        std::vector<std::uint8_t> bytes = savedGameImage(game);
+        putInt(bytes, place);
+        writeAll(*path, bytes);
+    }
+}
+
+bool readPendingEntry(Game& game, std::int32_t& place) {
+    const auto path = dataFilePath(dataFolder(), EntryFileName);
+    if (!path) {
+        return false;
+    }
+    std::array<std::uint8_t, EntryFileSize + 1> bytes{};  // one more: a longer file is no entry of ours
+    std::uint32_t got = 0;
+    if (!readStart(*path, bytes.data(), EntryFileSize + 1, got) || got != EntryFileSize) {
+        return false;
+    }
+    const std::int32_t kept = getInt(&bytes[SaveFileSize]);
+    if (kept < -1 || kept >= TableSize) {
+        return false;
+    }
+    if (kept >= 0) {
+        // The entry must still stand where it was filed: a score file replaced since leaves nothing to name.
+        const bool extreme = getInt(&bytes[8]) != 0;
+        const std::int64_t score = std::int64_t{getInt(&bytes[0])} + getInt(&bytes[4]);
+        const std::int32_t* scores = extreme ? game.extremeScores : game.classicScores;
+        const auto& names = extreme ? game.extremeNames : game.classicNames;
+        if (scores[kept] != score || std::u16string_view(names[kept]) != u"Player") {
+            return false;
+        }
+    }
+    if (!takeSavedGame(bytes.data(), game)) {
+        return false;
+    }
+    place = kept;
+    return true;
+}
+
+void removePendingEntry() {
+    if (const auto path = dataFilePath(dataFolder(), EntryFileName)) {
+        plat::deleteFile(*path);
     }
 }

@@ -1,4 +1,5 @@
-// The two data files in the installation folder: "scores.dat" (tables and sound switch) and "save.dat".
+// The data files in the installation folder: "scores.dat" (tables and sound switch), "save.dat", and the name
+// entry kept while it is under way ("entry.dat").
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ class Game;
 
 constexpr std::size_t ScoreFileSize = 1364;
 constexpr std::size_t SaveFileSize = 116;
+constexpr std::size_t EntryFileSize = SaveFileSize + 4;
 constexpr std::size_t DevicePathUnits = 260;  // the zero included
 
 // The folder followed by "\" and name; nothing when it would not fit a path of 260 units.
@@ -34,3 +36,14 @@ void removeSavedGame();
 std::optional<std::vector<std::uint8_t>> savedGameBytes();
 // Puts "save.dat" back as `bytes` (through the same atomic replace).
 void restoreSavedGame(const std::vector<std::uint8_t>& bytes);
+
+// The name entry of a game just over, for a program that may be ended without warning while the name is typed
+// (the page's): "entry.dat" holds the finished game in "save.dat"'s layout, then the place its score already took
+// under "Player" as an int32 (-1 for none). Written through the same atomic replace.
+void writePendingEntry(const Game& game, std::int32_t place);
+// Reads "entry.dat" into the points, rule set, level and cells, and the place; the file stays. False, changing
+// nothing, when there is none or it does not hold such an entry (the wrong size, a place outside -1..9, a game
+// that readSavedGame would refuse, or a place whose entry in the tables read is not this score under "Player").
+bool readPendingEntry(Game& game, std::int32_t& place);
+// Deletes "entry.dat", if there is one.
+void removePendingEntry();

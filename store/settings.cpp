@@ -84,6 +84,17 @@ void writeLanguageSetting(std::int32_t lcid) {
     }
 }
 
+bool languageRecorded() {
+    plat::RegKey* key = nullptr;
+    if (!plat::regOpenKey(SettingsKey, &key)) {
+        return false;
+    }
+    std::uint32_t value = 0;
+    const bool recorded = plat::regQueryDword(key, u"Lang", value);
+    plat::regCloseKey(key);
+    return recorded;
+}
+
 std::u16string readInstallDir() {
     std::u16string folder;
     plat::RegKey* key = nullptr;

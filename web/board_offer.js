@@ -35,9 +35,17 @@
   var served = board.info().then(function (info) {
     window.quorbleBoardChecked = true;
     if (!info) return null;
-    document.body.appendChild(link);
-    placeLink();
-    window.addEventListener('resize', placeLink);
+    // Among the game page's own controls where it has them (page_controls.js places them beside or below the
+    // screen); else in the corner.
+    var controls = document.getElementById('controls');
+    if (controls) {
+      link.hidden = false;
+      controls.insertBefore(link, document.getElementById('help-button'));
+    } else {
+      document.body.appendChild(link);
+      placeLink();
+      window.addEventListener('resize', placeLink);
+    }
     return info;
   });
 

@@ -1,8 +1,13 @@
 #!/usr/bin/env python3
 """Packs the page's fonts: DejaVu Sans Condensed (regular and bold) and, for characters it lacks, the fonts the
 desktop's fontconfig picks for them, each cut down (fonttools) to the characters the game can show: the
-program's and the language packs' texts, the soft keyboard, the native names of the shipped languages, and the
-Latin letters a player may type. Writes the font files and the C++ table the browser's font lookup reads."""
+program's and the language packs' texts, the soft keyboard, the native names of the shipped languages, and every
+character a name may hold. Writes the font files and the C++ table the browser's font lookup reads.
+
+A name is typed one character at a time from the keyboard (the page passes each key's character on, with no
+input method's composing), and shown in the regular face (the name dialog's field, the score tables): the regular
+face keeps every character it has, and the kana and full-width forms a Japanese keyboard types come from their
+fallback as on the desktop. What the desktop's fonts lack, the page lacks too."""
 import argparse
 import functools
 import os
@@ -15,6 +20,9 @@ from fontTools import subset
 from fontTools.ttLib import TTCollection, TTFont
 
 MAIN = {False: "DejaVu Sans Condensed:weight=80:slant=0", True: "DejaVu Sans Condensed:weight=200:slant=0"}
+# Typed by a Japanese keyboard without composing: hiragana, katakana and their marks, the full-width and
+# half-width forms.
+TYPED_KANA = set(range(0x3001, 0x3100)) | set(range(0xFF01, 0xFFA0))
 
 
 @functools.lru_cache(maxsize=None)
@@ -89,8 +97,9 @@ def main():
             used[main_file] = set()
         mains[bold] = files.index(main_file)
         have = cmap_of(*main_file)
-        used[main_file] |= chars & have
-        for c in sorted(chars - have):
+        shown = chars if bold else chars | have | TYPED_KANA  # names are shown in the regular face only
+        used[main_file] |= shown & have
+        for c in sorted(shown - have):
             style = "200" if bold else "80"
             other = fc_match(f"sans-serif:weight={style}:charset={c:x}")
             if c not in cmap_of(*other):

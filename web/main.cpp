@@ -1,21 +1,25 @@
 // The page's program: the game in a device whose root is the browser's storage, installed there on every start
 // as the handheld's installer would have (the record of its folder and the language packs packed with the page).
+// A daily board opened from a link plays on a device of its own, so that the player's own game waits untouched.
 #include <emscripten.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "lang/language_choice.h"
+#include "platform/core/kernel.h"
 #include "platform/core/utf.h"
 #include "platform/device.h"
 #include "platform/files.h"
+#include "platform/host/browser/page_events.h"
 #include "platform/registry.h"
 #include "platform/resources.h"
-#include "platform/host/browser/page_events.h"
 #include "platform/system.h"
 #include "replay/daily.h"
 #include "replay/share_code.h"
@@ -25,13 +29,16 @@
 #include "shell/launch.h"
 #include "store/replay_files.h"
 #include "store/settings.h"
+#include "web/language_tags.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Where the page mounts the browser's storage, and where it packs the language packs.
+// Where the page mounts the browser's storage (the player's device, and the daily board's), and where it packs
+// the language packs.
 const fs::path DeviceRoot = "/device";
+const fs::path DailyRoot = "/daily";
 const fs::path PackedPacks = "/packs";
 constexpr std::u16string_view InstallerKey = u"\\SOFTWARE\\Apps\\Brellix Quorble";
 constexpr std::u16string_view GameFolder = u"\\Program Files\\Quorble";
@@ -41,11 +48,23 @@ std::vector<char> readAll(const fs::path& path) {
     return in ? std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::vector<char>{};
 }
 
+// The languages the browser prefers, most wanted first (navigator.languages).
+std::vector<std::string> browserLanguages() {
+    char text[512] = {};
+    MAIN_THREAD_EM_ASM({ stringToUTF8((navigator.languages || [navigator.language || '']).join(','), $0, $1); },
+                       text, int(sizeof text));
+    std::vector<std::string> tags;
+    std::istringstream list(text);
+    for (std::string tag; std::getline(list, tag, ',');) tags.push_back(tag);
+    return tags;
+}
+
 // The packs of this page into the game's folder, each through a temporary and a rename, unless the same bytes
 // are there; the folder recorded once. A pack the page no longer has stays, as the desktop's installer leaves it.
-void install() {
+// On the first start the browser's language chooses the pack.
+void install(const fs::path& root) {
     std::error_code ec;
-    const fs::path folder = DeviceRoot / "Program Files" / "Quorble";
+    const fs::path folder = root / "Program Files" / "Quorble";
     fs::create_directories(folder, ec);
     for (const auto& entry : fs::directory_iterator(PackedPacks, ec)) {
         const std::vector<char> bytes = readAll(entry.path());
@@ -58,12 +77,37 @@ void install() {
         if (out) fs::rename(temp, target, ec);
         if (!out || ec) std::fprintf(stderr, "quorble: cannot install %s\n", target.filename().c_str());
     }
+    if (!languageRecorded()) {
+        createSettingsKeys();
+        writeLanguageSetting(std::int32_t(choosePack(browserLanguages(), ShippedPackLanguages)));
+    }
     if (!readInstallDir().empty()) return;
     plat::RegKey* key = nullptr;
     if (plat::regCreateKey(InstallerKey, &key)) {
         plat::regSetString(key, u"InstallDir", GameFolder);
         plat::regCloseKey(key);
     }
+}
+
+// The language's tag for the page's `lang`.
+const char* languageTag(std::int32_t lcid) {
+    for (const PackLanguage& p : ShippedPackLanguages) {
+        if (std::int32_t(p.lcid) == lcid) return p.tag.data();
+    }
+    return "en";
+}
+
+// What the game shows, to the page's live region and its notes on what is playing (page_speech.js).
+void tellPage(const GameStatus& s) {
+    MAIN_THREAD_ASYNC_EM_ASM(
+        {
+            Module.quorbleStatus({screen : $0, extreme : !!$1, level : $2, score : $3, levelPoints : $4,
+                                  levelTarget : $5, selCol : $6, selRow : $7, hintCol : $8, hintRow : $9,
+                                  lang : UTF8ToString($10), dailyDate : $11, watching : !!$12, speed : $13,
+                                  watchedToEnd : !!$14});
+        },
+        int(s.screen), s.extreme, s.level, s.score, s.levelPoints, s.levelTarget, s.selCol, s.selRow, s.hintCol,
+        s.hintRow, languageTag(s.languageId), s.dailyDate, s.watching, s.speed, s.watchedToEnd);
 }
 
 }  // namespace
@@ -89,6 +133,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorble_web_event(int kind, double x, doubl
 // its own, since the browser's thread serves the file system the device's threads wait on.
 extern "C" EMSCRIPTEN_KEEPALIVE void quorble_web_last_replay() {
     std::thread([] {
+        plat::core::quietWaits();
         replay::Replay last;
         const std::string code = readLastReplay(last) ? replay::encodeCode(last) : std::string();
         MAIN_THREAD_EM_ASM({ Module.quorbleLastReplay(UTF8ToString($0), $1); }, code.c_str(), last.ended ? 1 : 0);
@@ -100,14 +145,15 @@ namespace {
 // The page's own note when a replay link is refused (the page has no standard error to read).
 void refuseReplay(const std::string& error) {
     std::fprintf(stderr, "quorble: the replay is refused: %s\n", error.c_str());
-    MAIN_THREAD_EM_ASM({ Module.quorbleSay('replay', 'This replay link cannot be watched: it is damaged, or it is ' +
-                                           'not a game that Quorble played (' + UTF8ToString($0) + ').'); },
+    MAIN_THREAD_EM_ASM({ Module.quorbleRefuse('This replay link cannot be watched: it is damaged, or it is not a ' +
+                                              'game that Quorble played (' + UTF8ToString($0) + ').'); },
                        error.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    plat::core::quietWaits();  // this thread presents the frames: it waits long between them
     plat::DeviceOptions options;
     bool exitNow = false;
     std::string error;
@@ -136,12 +182,14 @@ int main(int argc, char** argv) {
     // A scripted run (a test's) names its shots and dumps relative to the folder the test handed over.
     std::error_code ec;
     if (fs::is_directory("/test", ec)) fs::current_path("/test", ec);
-    options.root = DeviceRoot;
-    plat::setDeviceRoot(DeviceRoot);
-    install();
+    const fs::path root = launch.kind == Launch::Kind::Daily ? DailyRoot : DeviceRoot;
+    options.root = root;
+    plat::setDeviceRoot(root);
+    install(root);
     plat::setAppModuleBytes(quorbleResources());
     // A page may be ended without warning and never reaches a shutdown's save: the game keeps a checkpoint.
     programOptions().checkpoint = true;
+    programOptions().status = tellPage;
     // A daily game's end reaches the page as the event "quorble-daily-ended" (web/board_offer.js offers to put it
     // on the day's board when a score server serves the page).
     programOptions().dailyScoreFiled = [](const replay::Replay& game, const std::u16string& name) {

@@ -1,6 +1,7 @@
-// The page's side of the device (runs before the program, on the browser's thread): the canvas, the stylus and
-// keys, Web Audio, the device root in the browser's storage (IDBFS) and its flushes, one tab per device, and the
-// messages the page shows when the game cannot run.
+// The page's side of the device (runs before the program, on the browser's thread): what the address asks for,
+// the canvas and its frames, the stylus and keys, Web Audio, and the page's notes. The device root in the
+// browser's storage is page_storage.js's, the page's own controls page_controls.js's, its voice page_speech.js's,
+// its larger keyboard and menus page_touch.js's; they share `Module.page`.
 var Module = typeof Module !== 'undefined' ? Module : {};
 
 (function () {
@@ -8,25 +9,45 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var isPage = typeof document !== 'undefined' && typeof importScripts === 'undefined';
   if (!isPage) return;  // the device's threads need none of this
 
+  var page = Module.page = {};
   var params = new URLSearchParams(location.search);
   var canvas = document.getElementById('screen');
   var ctx2d = canvas.getContext('2d', { alpha: false });
   var told = {};
 
-  // One line on the page, once per kind of problem: never an alert, never a loop.
-  function say(kind, text) {
-    if (told[kind]) return;
+  // One line on the page, once per kind of problem: never an alert, never a loop. `action` adds a button.
+  page.say = function (kind, text, action) {
+    if (told[kind]) return null;
     told[kind] = true;
     var box = document.getElementById('notes');
     var line = document.createElement('p');
     line.textContent = text;
     line.dataset.kind = kind;
+    if (action) {
+      var button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = action.label;
+      button.addEventListener('click', action.run);
+      line.appendChild(document.createTextNode(' '));
+      line.appendChild(button);
+    }
     box.appendChild(line);
     box.hidden = false;
-  }
-  Module.quorbleSay = say;
+    document.getElementById('loading').hidden = true;
+    return line;
+  };
+  page.unsay = function (kind) {
+    var box = document.getElementById('notes');
+    var line = box.querySelector('p[data-kind=' + kind + ']');
+    if (line) line.remove();
+    told[kind] = false;
+    box.hidden = box.childElementCount === 0;
+  };
+  Module.quorbleSay = page.say;
+  // The game's own address, without what a link asked for.
+  page.plainAddress = location.pathname + location.search;
 
-  // A test that hands over its files (below) may pass the device's testing options in the address.
+  // A test that hands over its files (page_storage.js) may pass the device's testing options in the address.
   Module.arguments = Module.arguments || [];
   if (params.has('args') && window.quorbleTestFiles) Module.arguments = params.get('args').split(' ').filter(Boolean);
 
@@ -34,20 +55,21 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   // Handed to the program as the desktop's --replay and --daily. The code is data, never an address to load
   // from: only its own alphabet gets through, and no longer than the game's readers take.
   var MaxCodeLength = 1 << 20;
-  var launch = (function (hash) {
+  var launch = page.launch = (function (hash) {
     var m = /^#daily(?:=(classic|extreme))?$/.exec(hash);
-    if (m) return { args: m[1] ? ['--daily', m[1]] : ['--daily'] };
+    if (m) return { kind: 'daily', args: m[1] ? ['--daily', m[1]] : ['--daily'] };
     m = /^#replay=(.*)$/.exec(hash);
-    if (!m) return { args: [] };  // no fragment, or one of no meaning here: the game as usual
+    if (!m) return { kind: 'play', args: [] };  // no fragment, or one of no meaning here: the game as usual
     if (m[1].length > 0 && m[1].length <= MaxCodeLength && /^[A-Za-z0-9_-]+$/.test(m[1])) {
-      return { args: ['--replay', m[1]], watching: true };
+      return { kind: 'watch', args: ['--replay', m[1]] };
     }
-    return { refused: true, args: [] };
+    return { kind: 'refused', args: [] };
   })(location.hash);
   Module.arguments = Module.arguments.concat(launch.args);
-  if (launch.refused) {
-    say('replay', 'This replay link cannot be watched: a replay code holds only letters, digits, "-" and "_" ' +
-        '(the link may have been cut or changed on its way).');
+  page.playInstead = { label: 'Play Quorble', run: function () { location.replace(page.plainAddress); } };
+  if (launch.kind === 'refused') {
+    page.say('replay', 'This replay link cannot be watched: a replay code holds only letters, digits, "-" and "_" ' +
+             '(the link may have been cut or changed on its way).', page.playInstead);
     Module.noInitialRun = true;
   }
   // Another fragment typed into the address of the open page: start again with it.
@@ -57,29 +79,81 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   Module.printErr = function (text) { console.warn(text); };
 
   // --- The screen --------------------------------------------------------------------------------------------
-  var PageEvent = { StylusDown: 0, StylusMove: 1, StylusUp: 2, Key: 3, Text: 4, Resize: 5, Visibility: 6 };
+  var PageEvent = page.PageEvent = {
+    StylusDown: 0, StylusMove: 1, StylusUp: 2, Key: 3, Text: 4, Resize: 5, Visibility: 6, ScreenTap: 7, Close: 8
+  };
   var started = false;
   var pending = [];
-  function send(kind, x, y, code, down, typed, modifiers) {
+  var send = page.send = function (kind, x, y, code, down, typed, modifiers) {
     var args = [kind, x || 0, y || 0, code || 0, down ? 1 : 0, typed || 0, modifiers || 0];
     if (!started) { pending.push(args); return; }
     Module._quorble_web_event.apply(null, args);
-  }
+  };
 
-  function fitCanvas() {
-    var ratio = window.devicePixelRatio || 1;
-    var w = Math.max(1, Math.round(window.innerWidth * ratio));
-    var h = Math.max(1, Math.round(window.innerHeight * ratio));
+  // The canvas holds as many pixels as its box covers on the screen, measured from the box itself, so that what
+  // the picture is scaled to and what the canvas is shown at are one measure (a phone's address bar coming or
+  // going resizes both).
+  function fitCanvas(w, h) {
+    w = Math.max(1, w);
+    h = Math.max(1, h);
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
       ctx2d.fillStyle = '#000';
       ctx2d.fillRect(0, 0, w, h);
+      send(PageEvent.Resize, w, h);
     }
-    send(PageEvent.Resize, w, h);
   }
-  window.addEventListener('resize', fitCanvas);
-  fitCanvas();
+  function measureCanvas() {
+    var r = canvas.getBoundingClientRect();
+    var ratio = window.devicePixelRatio || 1;
+    fitCanvas(Math.round(r.width * ratio), Math.round(r.height * ratio));
+  }
+  if (window.ResizeObserver) {
+    // The box's exact device pixels where the browser gives them (and they are the box at devicePixelRatio: a
+    // browser emulating another screen gives its own), else the box's size times devicePixelRatio.
+    var observer = new ResizeObserver(function (entries) {
+      var entry = entries[entries.length - 1];
+      var box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+      var ratio = window.devicePixelRatio || 1;
+      var css = entry.contentRect;
+      if (box && Math.abs(box.inlineSize - css.width * ratio) < 1.5 &&
+          Math.abs(box.blockSize - css.height * ratio) < 1.5) {
+        fitCanvas(box.inlineSize, box.blockSize);
+      } else {
+        measureCanvas();
+      }
+    });
+    try {
+      observer.observe(canvas, { box: 'device-pixel-content-box' });
+    } catch (err) {
+      observer.observe(canvas);
+    }
+  } else {
+    window.addEventListener('resize', measureCanvas);
+  }
+  measureCanvas();
+
+  // Where the device put the picture in the canvas (its pixels), told with each whole picture to page.viewListeners.
+  Module.quorbleView = null;
+  page.viewListeners = [];
+  function setView(left, top, width, height, scale) {
+    var v = Module.quorbleView;
+    if (v && v.left === left && v.top === top && v.width === width && v.height === height &&
+        v.canvasWidth === canvas.width && v.canvasHeight === canvas.height) return;
+    Module.quorbleView = { left: left, top: top, width: width, height: height, scale: scale,
+                           canvasWidth: canvas.width, canvasHeight: canvas.height };
+    page.viewListeners.forEach(function (listen) { listen(Module.quorbleView); });
+  }
+  // The picture's place in CSS pixels of the page.
+  page.pictureBox = function () {
+    var v = Module.quorbleView;
+    if (!v) return null;
+    var r = canvas.getBoundingClientRect();
+    var sx = r.width / canvas.width, sy = r.height / canvas.height;
+    return { left: r.left + v.left * sx, top: r.top + v.top * sy, width: v.width * sx, height: v.height * sy,
+             pagePerScreenPixel: v.scale * sx };
+  };
 
   // The device's frames, each the rows it changed, reach the canvas at the browser's own frames, one a frame and in
   // order, so that an animation shows every picture the device presented. A page that falls behind (or that the
@@ -89,12 +163,31 @@ var Module = typeof Module !== 'undefined' ? Module : {};
   var waiting = [];
   var painting = false;
   var MostWaiting = 4;
+  // Pictures of a size already painted are painted again into the same ImageData: an animation allocates nothing
+  // a frame, and leaves the garbage collector idle.
+  var spare = {};
+  var spareSizes = 0;
+  function imageFor(width, height) {
+    var key = width + 'x' + height;
+    var kept = spare[key];
+    if (kept && kept.length) return kept.pop();
+    return new ImageData(width, height);
+  }
+  function giveBack(image) {
+    var key = image.width + 'x' + image.height;
+    if (!spare[key]) {
+      if (++spareSizes > 32) { spare = {}; spareSizes = 1; }  // sizes come and go with the changes: keep a few
+      spare[key] = [];
+    }
+    if (spare[key].length < MostWaiting + 1) spare[key].push(image);
+  }
   function paint(rows) {
     if (rows.full) {
       ctx2d.fillStyle = '#000';
       ctx2d.fillRect(0, 0, canvas.width, canvas.height);
     }
     ctx2d.putImageData(rows.image, rows.left, rows.first);
+    giveBack(rows.image);
   }
   function paintNext() {
     painting = false;
@@ -110,12 +203,15 @@ var Module = typeof Module !== 'undefined' ? Module : {};
       requestAnimationFrame(paintNext);
     }
   }
-  // Rows [first, last) of the scaled picture (RGBA, `width` wide, at column `left`), in a buffer the page frees.
-  Module.quorbleShowRows = function (ptr, width, first, last, left, full) {
-    var bytes = new Uint8ClampedArray(HEAPU8.subarray(ptr, ptr + (last - first) * width * 4));
+  // Rows [first, last) of the scaled picture (RGBA, `width` wide, at column `left`), in a buffer the page frees; a
+  // whole picture (`full`) also says where it lies.
+  Module.quorbleShowRows = function (ptr, width, first, last, left, full, top, height, scale) {
+    var image = imageFor(width, last - first);
+    image.data.set(HEAPU8.subarray(ptr, ptr + (last - first) * width * 4));
     Module._free(ptr);
     Module.framesPresented++;
-    waiting.push({ image: new ImageData(bytes, width, last - first), first: first, left: left, full: full });
+    if (full) setView(left, top, width, height, scale);
+    waiting.push({ image: image, first: first, left: left, full: full });
     while (waiting.length > MostWaiting) paint(waiting.shift());
     if (!painting) {
       painting = true;
@@ -129,14 +225,17 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     var r = canvas.getBoundingClientRect();
     return [(e.clientX - r.left) * canvas.width / r.width, (e.clientY - r.top) * canvas.height / r.height];
   }
+  page.pointerType = '';  // what the last press on the screen came from: 'mouse', 'pen' or 'touch'
   canvas.addEventListener('pointerdown', function (e) {
-    audio.resume();
+    page.wake();
+    page.pointerType = e.pointerType;
     if (stylus !== null || (e.pointerType === 'mouse' && e.button !== 0)) return;
     stylus = e.pointerId;
     canvas.setPointerCapture(e.pointerId);
     var p = at(e);
     send(PageEvent.StylusDown, p[0], p[1]);
     e.preventDefault();
+    canvas.focus({ preventScroll: true });  // the keys are the game's again
   });
   canvas.addEventListener('pointermove', function (e) {
     if (e.pointerId !== stylus) return;
@@ -150,7 +249,16 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     var p = at(e);
     send(PageEvent.StylusUp, p[0], p[1]);
     e.preventDefault();
+    var then = page.afterLift;
+    page.afterLift = [];
+    then.forEach(function (run) { run(); });
   }
+  // The picture must not move under a stylus that is down: what would move it waits for the lift.
+  page.afterLift = [];
+  page.whenLifted = function (run) {
+    if (stylus === null) run();
+    else page.afterLift.push(run);
+  };
   canvas.addEventListener('pointerup', lift);
   canvas.addEventListener('pointercancel', lift);
   // No scrolling, zooming, selecting or context menu while playing.
@@ -158,23 +266,44 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     canvas.addEventListener(type, function (e) { e.preventDefault(); }, { passive: false });
   });
 
-  // --- Keys: those of the desktop build ----------------------------------------------------------------------
+  // --- Keys: those of the desktop build, less those the browser keeps -------------------------------------------
+  // Ctrl+N, Ctrl+W and Ctrl+T never reach a page, so the page's own F2 stands for the desktop's Ctrl+N (New Game).
+  // Tab and Shift+Tab stay the browser's: they move the focus between the game and the page's controls.
   var keyCodes = {
-    Enter: 0x0D, Escape: 0x1B, Backspace: 0x08, Tab: 0x09, ' ': 0x20, ArrowLeft: 0x25, ArrowRight: 0x27,
+    Enter: 0x0D, Escape: 0x1B, Backspace: 0x08, ' ': 0x20, ArrowLeft: 0x25, ArrowRight: 0x27,
     ArrowUp: 0x26, ArrowDown: 0x28, Home: 0x24, End: 0x23, Delete: 0x2E, Shift: 0x10, Control: 0x11, Alt: 0x12,
     F1: 0x70, F10: 0x79
   };
-  var typedBy = { Enter: 0x0D, Escape: 0x1B, Backspace: 0x08, Tab: 0x09 };
+  var typedBy = { Enter: 0x0D, Escape: 0x1B, Backspace: 0x08 };
+  var KeyN = 0x4E, Ctrl = 1;
   function keyCode(e) {
     if (keyCodes[e.key] !== undefined) return keyCodes[e.key];
     var m = /^(Key|Digit)([A-Z0-9])$/.exec(e.code || '');
     return m ? m[2].charCodeAt(0) : 0;
   }
   function modifiers(e) { return (e.ctrlKey ? 1 : 0) | (e.shiftKey ? 2 : 0) | (e.altKey ? 4 : 0); }
+  // The game's keys while the game (or nothing else) has the focus: a control of the page keeps its own.
+  function gameHasKeys(e) {
+    var focused = document.activeElement;
+    return !(e.target instanceof HTMLInputElement) && (!focused || focused === canvas || focused === document.body);
+  }
+  // One key pressed and released for the page's own controls; with Ctrl, Ctrl goes down first and up last, as a
+  // keyboard's does (the game reads Ctrl from the keys' state).
+  var KeyControl = 0x11;
+  page.key = function (code, typed, mods) {
+    if (mods & Ctrl) send(PageEvent.Key, 0, 0, KeyControl, true, 0, mods);
+    send(PageEvent.Key, 0, 0, code, true, typed || 0, mods || 0);
+    send(PageEvent.Key, 0, 0, code, false, 0, mods || 0);
+    if (mods & Ctrl) send(PageEvent.Key, 0, 0, KeyControl, false, 0, 0);
+  };
   function onKey(e, down) {
-    if (e.target instanceof HTMLInputElement) return;  // the link field of "Copy replay link": the browser's keys
-    if (down) audio.resume();
-    if (e.key === 'F11') return;  // the browser's own full screen
+    if (e.key === 'Tab' || e.key === 'F11' || !gameHasKeys(e)) return;  // the browser's own
+    if (down) page.wake();
+    if (e.key === 'F2') {
+      if (down) page.key(KeyN, 0, Ctrl);
+      e.preventDefault();
+      return;
+    }
     var code = keyCode(e);
     var typed = 0;
     if (down && e.key.length === 1 && !e.ctrlKey) typed = e.key.charCodeAt(0);
@@ -254,190 +383,29 @@ var Module = typeof Module !== 'undefined' ? Module : {};
     }
   };
   Module.quorbleAudio = audio;
+  page.wake = function () { audio.resume(); };
 
-  // --- The device root in the browser's storage ---------------------------------------------------------------
-  // Files reach storage only at a flush: soon after every replace of a file (a rename), and at once when the
-  // page is hidden, since a browser may end a hidden page without warning. Hiding the page also asks the game
-  // for its checkpoint, which it writes a little later on its own thread: while the page is hidden, every
-  // replace is flushed at once, so that checkpoint reaches storage too.
-  var storage = { mounted: false, flushing: false, again: false, timer: 0, hidden: false };
-  function flush() {
-    if (!storage.mounted) return;
-    clearTimeout(storage.timer);
-    storage.timer = 0;
-    if (storage.flushing) { storage.again = true; return; }
-    storage.flushing = true;
-    FS.syncfs(false, function (err) {
-      storage.flushing = false;
-      Module.flushes = (Module.flushes || 0) + 1;
-      if (err) say('storage', 'Quorble cannot save to this browser\'s storage (full or refused): scores and games ' +
-                   'last only while this page is open.');
-      if (storage.again) { storage.again = false; flush(); }
-    });
-  }
-  function flushSoon() {
-    if (storage.hidden) { flush(); return; }
-    if (!storage.mounted || storage.timer) return;
-    storage.timer = setTimeout(flush, 250);
-  }
-  Module.quorbleFlush = flush;
-  // Nothing waits to reach storage: no flush under way or due (a test waits for this before a reload).
-  Module.quorbleStored = function () { return !storage.flushing && !storage.timer; };
-  function shown(visible) {
-    if (storage.hidden === !visible) return;
-    storage.hidden = !visible;
-    send(PageEvent.Visibility, 0, 0, visible ? 0 : 1);
-    if (!visible) flush();
-  }
-  document.addEventListener('visibilitychange', function () { shown(document.visibilityState !== 'hidden'); });
-  // A page being left may still count as shown; it is flushed as it goes in any case.
-  window.addEventListener('pagehide', function () { shown(false); flush(); });
-  window.addEventListener('pageshow', function () { shown(document.visibilityState !== 'hidden'); });
-  if (document.visibilityState === 'hidden') shown(false);
-
-  Module.preRun = Module.preRun || [];
-  Module.preRun.push(function () {
-    FS.mkdir('/device');
-    var rename = FS.rename;
-    FS.rename = function () {
-      var result = rename.apply(FS, arguments);
-      flushSoon();
-      return result;
-    };
-    var unlink = FS.unlink;
-    FS.unlink = function () {
-      var result = unlink.apply(FS, arguments);
-      flushSoon();
-      return result;
-    };
-    try {
-      FS.mount(IDBFS, {}, '/device');
-    } catch (err) {
-      say('storage', 'Quorble cannot use this browser\'s storage: scores and games last only while this page is open.');
-      return;
-    }
-    addRunDependency('device-root');
-    FS.syncfs(true, function (err) {
-      if (err) {
-        say('storage', 'Quorble cannot read this browser\'s storage (refused, as in private browsing): scores ' +
-            'and games last only while this page is open.');
-      } else {
-        storage.mounted = true;
-      }
-      removeRunDependency('device-root');
-    });
-  });
-
-  // --- Scripted runs: the files a test hands over through the page (the script), under /test/ ----------------
-  Module.preRun.push(function () {
-    var files = window.quorbleTestFiles;
-    if (!files) return;
-    FS.mkdir('/test');
-    FS.mkdir('/test/out');
-    Object.keys(files).forEach(function (name) {
-      if (/^[A-Za-z0-9_.-]+$/.test(name)) FS.writeFile('/test/' + name, files[name]);
-    });
-  });
-  // What a scripted run wrote into /test/out/, base64 by name, for the test to take back.
-  Module.quorbleTestOutput = function () {
-    var out = {};
-    FS.readdir('/test/out').forEach(function (name) {
-      if (name === '.' || name === '..') return;
-      var bytes = FS.readFile('/test/out/' + name);
-      var text = '';
-      for (var i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-      out[name] = btoa(text);
-    });
-    return out;
+  // --- What the game shows, from the program whenever it changes (web/main.cpp): page.statusListeners hear it --
+  page.Screen = { Title: 0, ScoreTable: 1, LevelScreen: 2, Board: 3, GameOver: 4, NameEntry: 5 };
+  page.statusListeners = [];
+  page.status = null;
+  Module.quorbleStatus = function (status) {
+    var before = page.status;
+    page.status = status;
+    page.statusListeners.forEach(function (listen) { listen(status, before); });
   };
 
-  // --- One tab per device -------------------------------------------------------------------------------------
-  Module.preRun.push(function () {
-    if (!navigator.locks) return;  // an old browser: nothing to ask, the tab plays
-    addRunDependency('one-tab');
-    // A page being reloaded lets go of the lock only as it goes: a few tries before the tab counts as second.
-    var tries = 0;
-    function ask() {
-      navigator.locks.request('quorble-device', { ifAvailable: true }, function (lock) {
-        if (!lock) {
-          if (++tries < 8) { setTimeout(ask, 400); return undefined; }
-          Module.refused = true;
-          say('tab', 'Quorble is already open in another tab or window of this browser. Play there, or close it ' +
-              'and reload this page.');
-          return undefined;  // the program never starts here: the device's files are the other tab's
-        }
-        removeRunDependency('one-tab');
-        return new Promise(function () {});  // held as long as this page lives
-      });
-    }
-    ask();
-  });
-
+  // --- The program's start and end ---------------------------------------------------------------------------
+  page.started = function () { return started; };
   Module.onRuntimeInitialized = function () {
     started = true;
     pending.forEach(function (args) { Module._quorble_web_event.apply(null, args); });
     pending = [];
   };
+  // The program's end (Exit, Ctrl+Q, Done after a replay, a refused link, a hand-over): page.onEnded hears it.
+  page.endListeners = [];
   Module.quorbleEnded = function (code) {
     Module.exitCode = code;
-    flush();
-    // Done or Exit ends the watching of a replay: the page goes on to the game itself.
-    if (launch.watching && code === 0) location.replace(location.pathname + location.search);
-  };
-
-  // --- "Copy replay link": the last game played here, as a link that watches it -----------------------------
-  var share = document.getElementById('share');
-  // In the corner beside or below the screen; a window of the screen's own shape leaves no room for it.
-  function placeShare() {
-    share.hidden = false;
-    var scale = Math.min(window.innerWidth / 240, window.innerHeight / 320);
-    var right = (window.innerWidth - 240 * scale) / 2;
-    var below = (window.innerHeight - 320 * scale) / 2;
-    share.hidden = right < share.offsetWidth + 8 && below < share.offsetHeight + 8;
-  }
-  window.addEventListener('resize', placeShare);
-  placeShare();
-  share.addEventListener('click', function () {
-    share.blur();  // the keys stay the game's
-    if (started) Module._quorble_web_last_replay();
-  });
-  function showLink(text, link) {
-    var box = document.getElementById('notes');
-    var line = box.querySelector('p[data-kind=link]') || document.createElement('p');
-    line.dataset.kind = 'link';
-    line.textContent = text;
-    if (link) {
-      var field = document.createElement('input');
-      field.readOnly = true;
-      field.value = link;
-      field.size = 40;
-      line.appendChild(document.createElement('br'));
-      line.appendChild(field);
-    }
-    var close = document.createElement('button');
-    close.textContent = 'Close';
-    close.addEventListener('click', function () {
-      line.remove();
-      box.hidden = box.childElementCount === 0;
-    });
-    line.appendChild(close);
-    box.appendChild(line);
-    box.hidden = false;
-    if (link) { field.focus(); field.select(); }
-  }
-  // The code of the last game, from the program (web/main.cpp); empty when none was played on this device.
-  Module.quorbleLastReplay = function (code, ended) {
-    if (!code) {
-      showLink('No game has been played in this browser yet: there is no replay to share.');
-      return;
-    }
-    var link = location.origin + location.pathname + '#replay=' + code;
-    var what = ended ? 'your last game' : 'your last game (unfinished: the replay stops where it stands)';
-    var offer = function () { showLink('The clipboard was refused. Copy this link to ' + what + ':', link); };
-    if (!navigator.clipboard || !navigator.clipboard.writeText) { offer(); return; }
-    navigator.clipboard.writeText(link).then(function () {
-      share.textContent = 'Link copied';
-      setTimeout(function () { share.textContent = 'Copy replay link'; }, 2000);
-    }, offer);
+    page.endListeners.forEach(function (listen) { listen(code); });
   };
 })();

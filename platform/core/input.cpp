@@ -2,6 +2,7 @@
 #include "platform/core/input.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -194,6 +195,30 @@ void setNavBarStrokeTarget(Window* window) {
     if (!k) return;
     core::Lock lock(k->mutex);
     k->navStrokeTarget = k->alive(window) ? window : nullptr;
+}
+
+namespace {
+
+struct MenuWatch {
+    std::mutex lock;
+    std::function<void(const ShownMenus&)> watcher;
+};
+
+MenuWatch& menuWatch() {
+    static MenuWatch& watch = *new MenuWatch;  // never destroyed: a menu may close while the process ends
+    return watch;
+}
+
+}  // namespace
+
+void setMenuWatcher(std::function<void(const ShownMenus&)> watcher) {
+    std::lock_guard guard(menuWatch().lock);
+    menuWatch().watcher = std::move(watcher);
+}
+
+void tellMenusShown(const ShownMenus& menus) {
+    std::lock_guard guard(menuWatch().lock);
+    if (menuWatch().watcher) menuWatch().watcher(menus);
 }
 
 void setAcceleratorTarget(Window* window) {

@@ -1,6 +1,8 @@
 // The device kernel: clock, baton scheduling of device threads, timers firing in device time.
 #include "platform/core/kernel.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -155,7 +157,10 @@ DeviceThread* Kernel::spawn(std::function<std::uint32_t()> body, bool isMain, bo
     return t;
 }
 
+void quietWaits() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr); }
+
 void Kernel::threadMain(DeviceThread* me) {
+    quietWaits();
     t_self = me;
     // Device threads keep the C locale of their own: the host's libraries may set the process's locale for a
     // moment (SDL's video start sets the player's while its input method reads the compose table) while the
@@ -392,6 +397,7 @@ void Kernel::stopTicker() {
 }
 
 void Kernel::tickerMain() {
+    quietWaits();
     nameThread("device timers");
     Lock lock(mutex);
     while (!tickerStop_) {

@@ -30,6 +30,10 @@ namespace plat::core {
 using Micros = std::uint64_t;
 using Lock = std::unique_lock<std::mutex>;
 
+// For each thread the device runs, first: no thread is ever cancelled, and saying so lets a waiting thread wait in
+// one piece (a browser's threads otherwise wake every 100 ms to look for a cancellation).
+void quietWaits();
+
 // Frames are presented at every 1/60 s of device time (or as the desktop window presents them).
 constexpr std::uint64_t FramesPerSecond = 60;
 

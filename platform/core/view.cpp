@@ -99,7 +99,8 @@ void Scaler::scaleRow(const std::uint16_t* src, std::uint32_t* out) {
 
 void Scaler::scale(const std::uint16_t* screen, std::int32_t srcTop, std::int32_t srcBottom, std::uint8_t* out,
                    std::int32_t pitch, std::int32_t& first, std::int32_t& last) {
-    first = view_.height;
+    // Window rows: a picture placed low in a tall window has rows below its own height.
+    first = view_.top + view_.height;
     last = 0;
     std::int32_t haveA = -1, haveB = -1;
     const std::size_t bytes = line_.size() * sizeof(std::uint32_t);

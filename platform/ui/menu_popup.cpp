@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/host.h"
 #include "platform/core/navbar.h"
 #include "platform/gfx.h"
 #include "platform/ui/menu_model.h"
@@ -247,9 +248,11 @@ private:
         level->placed = std::move(placed);
         level->window = createQuietWindow(MenuPopupClass, screen, owner_, level.get());
         if (level->window) levels_.push_back(std::move(level));
+        tellShown();
     }
 
     void closeFrom(std::size_t index) {
+        const bool closing = levels_.size() > index;
         while (levels_.size() > index) {
             Window* window = levels_.back()->window;
             levels_.pop_back();
@@ -258,6 +261,24 @@ private:
                 destroyWindow(window);
             }
         }
+        if (closing) tellShown();
+    }
+
+    // The items each open menu shows now, for a host that shows them again (tellMenusShown).
+    void tellShown() const {
+        ShownMenus menus;
+        for (const auto& level : levels_) {
+            std::vector<ShownMenuItem>& items = menus.emplace_back();
+            const Rect view = level->placed.view();
+            for (std::size_t i = 0; i < level->placed.items.size() && i < level->menu->items.size(); ++i) {
+                const Rect r = level->shown(i);
+                if (intersectRect(r, view) != r) continue;  // scrolled out of the view, or cut by an arrow
+                const MenuItem& item = level->menu->items[i];
+                items.push_back({item.text, r.offset(level->screen.left, level->screen.top),
+                                 item.kind == Kind::Separator, item.kind == Kind::Popup, item.checked});
+            }
+        }
+        tellMenusShown(menus);
     }
 
     std::int32_t levelAt(Point p) const {
@@ -294,6 +315,7 @@ private:
         level.first = first;
         level.highlight = -1;
         invalidateWindow(level.window);
+        tellShown();
     }
 
     // Scrolls the list just far enough for item `item` to show whole (keys walk past the view's ends).
@@ -305,6 +327,7 @@ private:
         if (wanted < level.first) level.first = wanted;
         while (level.first < wanted && level.shown(wanted).bottom > view.bottom) ++level.first;
         invalidateWindow(level.window);
+        tellShown();
     }
 
     // The stylus is over a menu: light the item under it and open its sub-menu.

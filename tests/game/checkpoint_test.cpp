@@ -163,6 +163,68 @@ TEST(Checkpoint, ADailyGameGivesBackTheSavedGameItLeftUnread) {
     });
 }
 
+// A page may be ended during the game over or the name entry: with the checkpoint the score is filed at the
+// game's end under "Player" and the name entry kept, so that the next start comes back to it and the name typed
+// then replaces "Player". Without it (the desktop) the game over files nothing before the name.
+TEST(Checkpoint, AGameOverFilesItsScoreAtOnceAndItsNameEntryOutlivesTheProgram) {
+    for (const bool checkpointing : {true, false}) {
+        RigOptions options;
+        options.script = {"wait 200", "key Dana", "press Return", "wait 1000"};
+        withGame(
+            [&](Game& game) {
+                game.checkpointing = checkpointing;
+                lastMoveBoard(game);
+                {
+                    std::lock_guard lock(game.gameLock);
+                    game.totalPoints = 1500;
+                }
+                game.onStylusDown(cellAt(8, 0));
+                ASSERT_GE(tickUntil(game, [&] { return game.state == StateGameOver; }), 0);
+                const fs::path entry = plat::deviceRoot() / "entry.dat";
+                if (!checkpointing) {
+                    EXPECT_EQ(game.classicScores[0], 1000);
+                    EXPECT_FALSE(fs::exists(entry));
+                    return;
+                }
+                // In the files under "Player", a save meanwhile (a shutdown) included; the tables, as the game shows
+                // them, get it with the name as ever.
+                EXPECT_EQ(game.classicScores[0], 1000);
+                {
+                    std::lock_guard lock(game.gameLock);
+                    game.saveAll();
+                }
+                EXPECT_TRUE(readScoreFile(game));
+                EXPECT_EQ(game.classicScores[0], 1502);
+                EXPECT_EQ(std::u16string(game.classicNames[0]), u"Player");
+                ASSERT_TRUE(fs::exists(entry));
+
+                // The program ends here, unwarned; the next start reads its files.
+                {
+                    std::lock_guard lock(game.gameLock);
+                    game.state = StateTitle;
+                    game.entryFiled = false;
+                    game.totalPoints = game.levelPoints = 0;
+                    game.classicScores[0] = 1000;
+                    game.loadAll();
+                    EXPECT_EQ(game.state, StateGameOver);
+                    EXPECT_EQ(game.classicScores[0], 1502) << "the score file holds the entry";
+                    EXPECT_EQ(pointsSum(game.totalPoints, game.levelPoints), 1502);
+                }
+                game.onStylusDown(cellAt(5, 5));  // the tap on the game-over picture: the name dialog
+                EXPECT_EQ(game.state, StateScoreTable);
+                EXPECT_EQ(std::u16string(game.classicNames[0]), u"Dana");
+                EXPECT_EQ(game.classicScores[1], 1000) << "filed once";
+                EXPECT_FALSE(fs::exists(entry));
+                // The next start after that: the title, nothing left to name.
+                std::lock_guard lock(game.gameLock);
+                game.state = StateTitle;
+                game.loadAll();
+                EXPECT_EQ(game.state, StateTitle);
+            },
+            options);
+    }
+}
+
 // The page hidden: the checkpoint at once of a game at rest. A move under way writes it at its rest; outside a
 // game nothing is touched (before the load message the title stands over a saved game not yet read).
 TEST(Checkpoint, SuspendWritesOnlyAGameAtRest) {

@@ -258,6 +258,38 @@ void recordAndReplay(const PlayOptions& options, const RigOptions& rig) {
     withGame([&](Game& game) { watch(game, shared, watched); }, watchRig);
     EXPECT_EQ(watched.boards, played.boards);
     EXPECT_EQ(watched.scores, played.scores);
+
+    // The watcher's keys: Right and Left double and halve the pace, End shows the end at once, under the
+    // game-over picture when the game ended there.
+    withGame(
+        [&](Game& game) {
+            {
+                std::lock_guard lock(game.gameLock);
+                game.startPlayback(shared, 1);
+            }
+            waitForIdle(game);
+            for (const std::uint32_t key : {plat::KeyRight, plat::KeyRight, plat::KeyRight, plat::KeyLeft}) {
+                game.onKeyDown(key, false);
+            }
+            {
+                std::lock_guard lock(game.gameLock);
+                EXPECT_EQ(game.playbackSpeed(), 4u);
+            }
+            game.onKeyDown(plat::KeyEnd, false);
+            for (std::int32_t rounds = 0; rounds < 200000; ++rounds) {
+                game.onTimer(PlaybackTimer);
+                std::lock_guard lock(game.gameLock);
+                if (game.playbackFinished() && !busy(game.state) && game.state != StateLevelUp) break;
+                game.pauseUnlocked(PlaybackTimerMs);
+            }
+            waitForIdle(game);
+            std::lock_guard lock(game.gameLock);
+            EXPECT_TRUE(game.playbackFinished());
+            EXPECT_EQ(cellsOf(game.board), played.boards.back());
+            EXPECT_EQ(pointsSum(game.totalPoints, game.levelPoints), played.scores.back());
+            EXPECT_EQ(game.state == StateGameOver, ended);
+        },
+        watchRig);
 }
 
 // Whole games in virtual time. Extreme levels are long for a random player: the last case starts from a saved

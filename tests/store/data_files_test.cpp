@@ -206,6 +206,82 @@ TEST(SavedGame, UnplayableFilesAreRefusedAndRemoved) {
     });
 }
 
+// The name entry a page may be ended during: the finished game and the place its score took under "Player".
+std::vector<std::uint8_t> entryBytes(const std::vector<std::uint8_t>& save, std::int32_t place) {
+    std::vector<std::uint8_t> b = save;
+    for (int s = 0; s < 32; s += 8) b.push_back(std::uint8_t(std::uint32_t(place) >> s));
+    return b;
+}
+
+TEST(PendingEntry, RoundTripKeepsTheFile) {
+    inDevice([](Game& game) {
+        game.classicScores[3] = 1502;
+        copyName(game.classicNames[3], u"Player");
+        game.totalPoints = 1500;
+        game.levelPoints = 2;
+        game.extremeMode = 0;
+        game.level = 2;
+        game.board.setCell(4, 5, 3);
+        writePendingEntry(game, 3);
+        const auto bytes = readBytes(hostFile("entry.dat"));
+        ASSERT_EQ(bytes.size(), EntryFileSize);
+        EXPECT_EQ(intAt(bytes, SaveFileSize), 3);
+
+        game.totalPoints = 0;
+        game.board.setCell(4, 5, 1);
+        std::int32_t place = -9;
+        ASSERT_TRUE(readPendingEntry(game, place));
+        EXPECT_EQ(place, 3);
+        EXPECT_EQ(game.totalPoints, 1500);
+        EXPECT_EQ(game.level, 2);
+        EXPECT_EQ(game.board.cellAt(4, 5), 3);
+        EXPECT_TRUE(std::filesystem::exists(hostFile("entry.dat"))) << "kept until the name is typed";
+        removePendingEntry();
+        EXPECT_FALSE(readPendingEntry(game, place));
+    });
+}
+
+TEST(PendingEntry, AnEntryThatNoLongerStandsIsRefused) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    };
+    const auto game300 = saveBytes(300, 12, 0, 2, 1);  // 312 points in Classic
+    auto shortFile = entryBytes(game300, 0);
+    shortFile.pop_back();
+    auto longFile = entryBytes(game300, 0);
+    longFile.push_back(0);
+    const Case cases[] = {
+        {"short", shortFile},
+        {"longer", longFile},
+        {"place 10", entryBytes(game300, 10)},
+        {"place -2", entryBytes(game300, -2)},
+        {"another score at the place", entryBytes(saveBytes(300, 13, 0, 2, 1), 0)},
+        {"another rule set", entryBytes(saveBytes(300, 12, 1, 2, 1), 0)},
+        {"a named entry", entryBytes(game300, 1)},
+        {"an unplayable game", entryBytes(saveBytes(300, 12, 0, 0, 1), 0)},
+    };
+    inDevice([&](Game& game) {
+        game.classicScores[0] = 312;
+        copyName(game.classicNames[0], u"Player");
+        game.classicScores[1] = 312;
+        copyName(game.classicNames[1], u"Dana");
+        for (const Case& c : cases) {
+            writeBytes(hostFile("entry.dat"), c.bytes);
+            game.level = 9;
+            std::int32_t place = -9;
+            EXPECT_FALSE(readPendingEntry(game, place)) << c.name;
+            EXPECT_EQ(game.level, 9) << c.name;
+            EXPECT_EQ(place, -9) << c.name;
+        }
+        // Below the table: nothing in it to match.
+        writeBytes(hostFile("entry.dat"), entryBytes(saveBytes(5, 0, 1, 1, 1), -1));
+        std::int32_t place = -9;
+        EXPECT_TRUE(readPendingEntry(game, place));
+        EXPECT_EQ(place, -1);
+    });
+}
+
 TEST(DataFiles, AFullDiskKeepsTheOldScoresAndMakesNoEmptySave) {
     testing_support::SmallDisk disk(64 * 1024);
     if (!disk.mounted()) GTEST_SKIP() << "no right to mount a tmpfs here";
@@ -244,6 +320,9 @@ TEST(Settings, KeysLanguageAndInstallFolder) {
         std::int32_t lcid = 99;
         EXPECT_TRUE(readLanguageSetting(lcid));
         EXPECT_EQ(lcid, 0);
+        EXPECT_FALSE(languageRecorded());
+        writeLanguageSetting(0);
+        EXPECT_TRUE(languageRecorded()) << "English chosen is a choice";
         writeLanguageSetting(0x407);
         EXPECT_TRUE(readLanguageSetting(lcid));
         EXPECT_EQ(lcid, 0x407);

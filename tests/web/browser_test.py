@@ -7,6 +7,7 @@ native build's headless screenshots of the same input, at one device pixel per s
 import argparse
 import base64
 import functools
+import gzip
 import http.server
 import importlib.util
 import json
@@ -19,6 +20,8 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.error
+import urllib.request
 import zlib
 from pathlib import Path
 
@@ -39,6 +42,17 @@ ABOUT_BOX = (108, 208), (2, 220)  # rows and columns inside the About box: the t
 DEUTSCH_ITEM = (120, 182)   # the second of eight items: English and the seven packs
 SCORE_ROWS = (NAV + 240, NAV + 268)
 MENU_BAR_ROWS = (294, 320)
+EXIT_ITEM = (20, 284)
+# Phones upright and sideways, a tablet and a desktop: CSS pixels, and device pixels to the CSS pixel. The tall
+# phones are where the page once showed red and blue swapped in the rows below the picture's height.
+VIEWPORTS = [
+    (240, 320, 1),
+    (360, 780, 3), (390, 844, 3), (393, 852, 3), (412, 915, 3),
+    (360, 640, 2),
+    (780, 360, 3),
+    (820, 1180, 2),
+    (1280, 800, 1),
+]
 GAME_FOLDER = Path("Program Files") / "Quorble"  # in the device root: "save.dat" and "scores.dat"
 IN_PAGE = "/device/" + GAME_FOLDER.as_posix()
 NOTES = "document.querySelectorAll('#notes p[data-kind={}]')"
@@ -125,11 +139,34 @@ def write_png(path, width, height, rgba):
                            chunk(b"IEND", b""))
 
 
+# The screen's pixels as the page shows them, one canvas pixel for each: the middle of each screen pixel's block,
+# where the device put the picture (at a scale of 2 and more that pixel lies wholly inside the block, unblended).
+PICTURE = """(() => {
+  const v = Module.quorbleView;
+  if (!v) return null;
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  const out = new Uint8Array(%d * %d * 3);
+  for (let y = 0; y < %d; y++) {
+    const cy = v.top + Math.floor((y + 0.5) * v.scale);
+    for (let x = 0; x < %d; x++) {
+      const at = (cy * c.width + v.left + Math.floor((x + 0.5) * v.scale)) * 4, to = (y * %d + x) * 3;
+      out[to] = d[at]; out[to + 1] = d[at + 1]; out[to + 2] = d[at + 2];
+    }
+  }
+  let s = '';
+  for (let i = 0; i < out.length; i += 8192) s += String.fromCharCode.apply(null, out.subarray(i, i + 8192));
+  return btoa(s);
+})()""" % (W, H, H, W, W)
+
+
 def canvas_rows(page):
-    width, height, rgba = page.screen()
-    if (width, height) != (W, H):
-        raise AssertionError(f"the canvas is {width} x {height}, not {W} x {H}")
-    return rgb565([bytes(b for i, b in enumerate(rgba[y * W * 4:(y + 1) * W * 4]) if i % 4 < 3) for y in range(H)])
+    """The screen the page shows, in RGB565 rows (see PICTURE)."""
+    data = page.eval(PICTURE)
+    if data is None:
+        raise AssertionError("the page has shown no whole picture yet")
+    rgb = base64.b64decode(data)
+    return rgb565([rgb[y * W * 3:(y + 1) * W * 3] for y in range(H)])
 
 
 def installed_root(name):
@@ -145,7 +182,7 @@ def native_run(name, lines, extra=(), end="quit"):
     """Runs the native build headless on `lines` on a fresh device with the packs installed; returns its folder."""
     out = installed_root(name).parent
     script = out / "script.txt"
-    script.write_text("\n".join(lines + [end]) + "\n")
+    script.write_text("\n".join(lines + [end]) + "\n", encoding="utf-8")
     result = subprocess.run([ARGS.quorble, "--headless", "--fast", "--clock", str(CLOCK), "--root",
                              str(out / "root"), "--script", str(script), *extra], capture_output=True, text=True,
                             timeout=300)
@@ -170,7 +207,7 @@ def native_shots(name, runs, files=None):
         (out / "root" / GAME_FOLDER / file).write_bytes(data)
     for number, lines in enumerate(runs):
         script = out / f"script-{number}.txt"
-        script.write_text("\n".join(lines + ["quit"]) + "\n")
+        script.write_text("\n".join(lines + ["quit"]) + "\n", encoding="utf-8")
         result = subprocess.run([str(Path(ARGS.quorble).resolve()), "--headless", "--fast", "--clock", str(CLOCK),
                                  "--root", str(out / "root"), "--script", script.name], cwd=out,
                                 capture_output=True, text=True, timeout=300)
@@ -234,6 +271,33 @@ def find_swap(board):
     raise AssertionError("the board offers no swap that makes a group")
 
 
+def press(page, key, code=None, vk=0, modifiers=0, text=None):
+    """One key pressed and released, as a keyboard sends it."""
+    for kind in ("keyDown", "keyUp"):
+        event = {"type": kind, "key": key, "code": code if code is not None else key, "modifiers": modifiers,
+                 "windowsVirtualKeyCode": vk}
+        if kind == "keyDown" and text:
+            event["text"] = text
+        page.send("Input.dispatchKeyEvent", event)
+
+
+def type_text(page, text):
+    for c in text:
+        if c == " ":
+            press(page, " ", "Space", 32, text=" ")
+        elif c.isascii() and c.isalpha():
+            press(page, c, "Key" + c.upper(), text=c)
+        else:
+            press(page, c, "", text=c)  # a character of no key of the game's own: an accented letter
+
+
+def one_pair_game():
+    """A saved Classic game whose one pair, popped, ends it (game_over.py's) with 312 points; the tap that pops it."""
+    pair = (8, 0)
+    cells = [0 if row == 0 and col >= 8 else 1 + (col + 2 * row) % 4 for col in range(10) for row in range(10)]
+    return saved_game(300, 10, 2, cells), (24 * pair[0] + 12, NAV + 24 * pair[1] + 12)
+
+
 def with_checksum(code, change):
     """The code's bytes changed by `change`, with the checksum made right again: a forged code."""
     data = bytearray(base64.urlsafe_b64decode(code + "=" * (-len(code) % 4)))
@@ -264,16 +328,19 @@ class BrowserTest(unittest.TestCase):
     def wait_started(self, page, timeout=90):
         page.wait_for("typeof Module !== 'undefined' && Module.framesShown > 0", timeout, "the first frame")
 
-    def wait_rows(self, page, expected, rows, timeout=30, what="the picture"):
-        """Waits until the canvas shows `expected` in rows [top, bottom)."""
+    def wait_rows(self, page, expected, rows, timeout=30, what="the picture", columns=(0, W)):
+        """Waits until the canvas shows `expected` in rows [top, bottom) (of `columns`, [left, right))."""
         deadline = time.monotonic() + timeout
         got = None
+
+        def part(picture):
+            return [row[columns[0] * 3:columns[1] * 3] for row in picture[rows[0]:rows[1]]]
         while time.monotonic() < deadline:
             got = canvas_rows(page)
-            if got[rows[0]:rows[1]] == expected[rows[0]:rows[1]]:
+            if part(got) == part(expected):
                 return
             time.sleep(0.2)
-        differing = [y for y in range(rows[0], rows[1]) if got[y] != expected[y]]
+        differing = [rows[0] + y for y, (a, b) in enumerate(zip(part(got), part(expected))) if a != b]
         shown = Path(ARGS.out) / f"{self.id().rsplit('.', 1)[-1]}-shown.png"
         write_png(shown, *page.screen())
         self.fail(f"{what}: rows {differing[:5]}... differ from the native picture (the page's is {shown})")
@@ -356,6 +423,7 @@ class BrowserTest(unittest.TestCase):
             page.send("Input.dispatchKeyEvent", {"type": kind, "key": "q", "code": "KeyQ", "modifiers": 2,
                                                  "windowsVirtualKeyCode": 81})
         page.wait_for("Module.exitCode !== undefined", 60, "the page to quit")
+        self.assertFalse(page.eval("document.getElementById('ended').hidden"), "no word that the game ended")
         recorded = page.eval("btoa(String.fromCharCode.apply(null, "
                              f"FS.readFile('{IN_PAGE}/lastgame.dat')))")
         root = installed_root("extreme-recorded")
@@ -407,16 +475,10 @@ class BrowserTest(unittest.TestCase):
         """Game > About by taps shows the About box as the native build draws it."""
         taps = [GAME_BUTTON, ABOUT_ITEM]
         native = native_shot("about", [line for x, y in taps for line in (f"tap {x} {y}", "wait 500")])
-        (top, bottom), (left, right) = ABOUT_BOX
-        box = [row[left * 3:right * 3] for row in native[top:bottom]]
         page = self.open()
         self.wait_started(page)
         self.tap_in_turn(page, taps)
-        deadline = time.monotonic() + 30
-        while [row[left * 3:right * 3] for row in canvas_rows(page)[top:bottom]] != box:
-            if time.monotonic() > deadline:
-                self.fail("the About box differs from the native picture")
-            time.sleep(0.2)
+        self.wait_rows(page, native, ABOUT_BOX[0], columns=ABOUT_BOX[1], what="the About box")
 
     def test_language_deutsch_by_taps(self):
         self.choose_deutsch()
@@ -450,11 +512,8 @@ class BrowserTest(unittest.TestCase):
         self.wait_rows(page, before, (NAV, H), what="the game as it stood before the reload")
 
     def test_reload_keeps_the_high_score_just_entered(self):
-        # A saved Classic game whose one pair, popped, ends it (game_over.py's); "tester" files 312 points.
-        pair = (8, 0)
-        cells = [0 if row == 0 and col >= 8 else 1 + (col + 2 * row) % 4 for col in range(10) for row in range(10)]
-        save = saved_game(300, 10, 2, cells)
-        tap = (24 * pair[0] + 12, NAV + 24 * pair[1] + 12)
+        # "tester" files 312 points.
+        save, tap = one_pair_game()
         # The name dialog, the table after the entry, and on the next start the Classic table (title, Extreme
         # table, title, Classic table: 5 s each).
         shots = native_shots("high-score", [
@@ -462,27 +521,211 @@ class BrowserTest(unittest.TestCase):
              "key tester", "press Return", "wait 500", "shot entered.png"],
             ["wait 16000", "shot classic-table.png"],
         ], {"save.dat": save})
+        page = self.resumed(save, shots["resumed"])
+        page.click(*tap)
+        # Above the soft keyboard, some of whose arrows the page draws from another font than the desktop.
+        self.wait_rows(page, shots["dialog"], (NAV, 200), what="the name dialog")
+        type_text(page, "tester")
+        press(page, "Enter", "Enter", 13)
+        self.wait_rows(page, shots["entered"], (NAV, H), what="the score table with the entry")
+        self.assertFalse(page.eval(SAVE_SHOWN), "a finished game left a save")
+        self.reload(page)
+        self.wait_rows(page, shots["classic-table"], (NAV, H), timeout=60, what="the Classic table after the reload")
+
+    def resumed(self, save, picture):
+        """A page whose device holds the saved game `save`, resumed to `picture` by a reload."""
         page = self.open()
         self.wait_started(page)
         # Put in place at the title, which leaves it alone (hiding the page as it goes checkpoints only a game), or
         # read by a start not yet over, which puts its checkpoint back at once: the next start resumes it.
         page.eval(f"FS.writeFile('{IN_PAGE}/save.dat', new Uint8Array({list(save)})); Module.quorbleFlush()")
         self.reload(page)
-        self.wait_rows(page, shots["resumed"], (NAV, H), what="the saved game resumed")
-        page.click(*tap)
-        # Above the soft keyboard, some of whose arrows the page draws from another font than the desktop.
-        self.wait_rows(page, shots["dialog"], (NAV, 200), what="the name dialog")
-        for key in "tester":
-            for kind in ("keyDown", "keyUp"):
-                page.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": "Key" + key.upper(),
-                                                     "text": key if kind == "keyDown" else ""})
-        for kind in ("keyDown", "keyUp"):
-            page.send("Input.dispatchKeyEvent", {"type": kind, "key": "Enter", "code": "Enter",
-                                                 "windowsVirtualKeyCode": 13})
-        self.wait_rows(page, shots["entered"], (NAV, H), what="the score table with the entry")
-        self.assertFalse(page.eval(SAVE_SHOWN), "a finished game left a save")
+        self.wait_rows(page, picture, (NAV, H), what="the saved game resumed")
+        return page
+
+    def a_game_in_progress(self, page):
+        """The page's device given a saved game in progress, resumed by a reload; returns its picture."""
+        save, _ = one_pair_game()
+        page.eval(f"FS.writeFile('{IN_PAGE}/save.dat', new Uint8Array({list(save)})); Module.quorbleFlush()")
         self.reload(page)
-        self.wait_rows(page, shots["classic-table"], (NAV, H), timeout=60, what="the Classic table after the reload")
+        page.wait_for("Module.page.status && Module.page.status.screen === 3", 60, "the saved game resumed")
+        self.settle(page)
+        return canvas_rows(page)
+
+    def test_a_reload_during_the_name_entry_keeps_the_score(self):
+        """The page reloaded (or killed) while the name is typed comes back to the name entry, and the name typed
+        then, accents and all, stands in the table as the native build draws it."""
+        save, tap = one_pair_game()
+        shots = native_shots("name-entry", [
+            ["wait 1000", "shot resumed.png", f"tap {tap[0]} {tap[1]}", "wait 1500", "shot dialog.png",
+             "key Dana \u00d6", "press Return", "wait 500", "shot entered.png"],
+        ], {"save.dat": save})
+        page = self.resumed(save, shots["resumed"])
+        page.click(*tap)
+        self.wait_rows(page, shots["dialog"], (NAV, 200), what="the name dialog")
+        type_text(page, "Da")
+        self.reload(page)
+        self.wait_rows(page, shots["dialog"], (NAV, 200), what="the name dialog after the reload")
+        type_text(page, "Dana \u00d6")
+        press(page, "Enter", "Enter", 13)
+        self.wait_rows(page, shots["entered"], (NAV, H), what="the score table with \"Dana \u00d6\"")
+        self.assertFalse(page.eval(f"FS.readdir('{IN_PAGE}').includes('entry.dat')"), "the entry was kept on")
+
+    def test_exit_says_the_game_ended_and_plays_again(self):
+        page = self.open()
+        self.wait_started(page)
+        self.tap_in_turn(page, (GAME_BUTTON,))
+        page.click(*EXIT_ITEM)
+        page.wait_for("!document.getElementById('ended').hidden", 60, "the page's word that the game ended")
+        self.assertEqual(page.eval("document.getElementById('ended-text').textContent"), "Quorble has ended.")
+        self.assertEqual(page.eval("document.activeElement.id"), "again")
+        page.eval("window.beforeReload = true")
+        press(page, "Enter", "Enter", 13, text="\r")  # on the focused "Play again"
+        page.wait_for("!window.beforeReload && typeof Module !== 'undefined' && Module.framesShown > 0", 90,
+                      "the game started again")
+
+    def test_colours_at_every_size(self):
+        """The day's board at phone, tablet and desktop sizes is the native picture, pixel for pixel of the screen."""
+        board = native_shot("daily", ["wait 3000"], ("--daily",))
+        for width, height, scale in VIEWPORTS:
+            with self.subTest(f"{width} x {height} at {scale}"):
+                page = self.browser.new_page(width, height, scale)
+                try:
+                    page.send("Page.addScriptToEvaluateOnNewDocument", {"source": "window.quorbleTestFiles = {};"})
+                    page.goto(f"{self.server.url}?args=--clock%20{CLOCK}#daily")
+                    self.wait_started(page)
+                    self.assertEqual(page.eval("[Module.quorbleView.canvasWidth, Module.quorbleView.canvasHeight]"),
+                                     [round(width * scale), round(height * scale)], "the canvas is not the page's size")
+                    self.wait_rows(page, board, (NAV, H), what=f"the daily board at {width} x {height} x {scale}")
+                finally:
+                    page.close()  # its tab lets go of the device for the next
+
+    def test_a_daily_link_keeps_the_game_in_progress(self):
+        """A daily board from a link plays on a device of its own and says so; back, the player's game stands as
+        it was, and what the player chose meanwhile (the language) is the player's."""
+        german = native_shot("deutsch", [f"tap {GAME_BUTTON[0]} {GAME_BUTTON[1]}",
+                                         f"tap {LANGUAGE_ITEM[0]} {LANGUAGE_ITEM[1]}",
+                                         f"tap {DEUTSCH_ITEM[0]} {DEUTSCH_ITEM[1]}", "wait 500"])
+        page = self.open()
+        self.wait_started(page)
+        before = self.a_game_in_progress(page)
+        page.eval("window.beforeLeaving = true; location.hash = '#daily'")
+        page.wait_for("!window.beforeLeaving && typeof Module !== 'undefined' && Module.page.status && "
+                      "Module.page.status.dailyDate > 0", 90, "the daily board")
+        self.assertRegex(page.eval("document.getElementById('playing').textContent"),
+                         r"^Daily board \d{4}-\d\d-\d\d$")
+        self.settle(page)
+        self.assertNotEqual(canvas_rows(page)[NAV:NAV + 240], before[NAV:NAV + 240])
+        self.tap_in_turn(page, (GAME_BUTTON, LANGUAGE_ITEM, DEUTSCH_ITEM))
+        game_menu = (0, 36)  # "Spiel": the rules button beside it shows in a game only
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the daily game's menu bar in German", columns=game_menu)
+        page.wait_for("Module.quorbleStored()", 30, "the files in storage")
+        page.eval("window.beforeLeaving = true; document.getElementById('back').click()")
+        page.wait_for("!window.beforeLeaving && typeof Module !== 'undefined' && Module.framesShown > 0", 90,
+                      "the player's own game")
+        self.wait_rows(page, before, (NAV, MENU_BAR_ROWS[0]), what="the game in progress, as it stood")
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the player's menu bar in German", columns=game_menu)
+
+    def test_focus_order_and_the_accessibility_tree(self):
+        """Tab and Shift+Tab move between the game and the page's controls with a visible ring; the canvas and the
+        controls are named, the live region says what shows; a German browser's first start plays in German, and
+        the page's language follows."""
+        german = native_shot("deutsch", [f"tap {GAME_BUTTON[0]} {GAME_BUTTON[1]}",
+                                         f"tap {LANGUAGE_ITEM[0]} {LANGUAGE_ITEM[1]}",
+                                         f"tap {DEUTSCH_ITEM[0]} {DEUTSCH_ITEM[1]}", "wait 500"])
+        page = self.browser.new_page(width=520)  # room for the controls beside the screen
+        page.send("Emulation.setUserAgentOverride", {"userAgent": "Mozilla/5.0 Quorble test",
+                                                     "acceptLanguage": "de-DE,de"})
+        page.goto(self.server.url)
+        self.wait_started(page)
+        self.wait_rows(page, german, MENU_BAR_ROWS, what="the menu bar in German on the first start")
+        page.wait_for("document.documentElement.lang === 'de-DE'", 30, "the page's lang following the game")
+        focused = []
+        for modifiers in (0, 0, 0, 8, 8):
+            press(page, "Tab", "Tab", 9, modifiers)
+            focused.append(page.eval("document.activeElement.id"))
+        self.assertEqual(focused, ["screen", "share", "help-button", "share", "screen"])
+        self.assertEqual(page.eval("getComputedStyle(document.activeElement).outlineStyle"), "solid")
+        page.send("Accessibility.enable")
+        nodes = page.send("Accessibility.getFullAXTree")["nodes"]
+        named = {(n.get("role", {}).get("value"), n.get("name", {}).get("value", "")) for n in nodes}
+        game = [name for role, name in named if role == "application"]
+        self.assertEqual(len(game), 1, named)
+        self.assertTrue(game[0].startswith("Quorble: Title"), game[0])
+        self.assertTrue({("button", "Copy replay link"), ("button", "Keys")} <= named, named)
+        live = [n for n in nodes if any(p["name"] == "live" and p["value"]["value"] == "polite"
+                                        for p in n.get("properties", []))]
+        self.assertTrue(live, "no live region")
+        # The game's keys while the canvas has the focus: Return twice starts Classic, and the region says so.
+        press(page, "Enter", "Enter", 13)
+        press(page, "Enter", "Enter", 13)
+        page.wait_for("document.getElementById('speech').textContent.indexOf('Classic, level 1') >= 0", 30,
+                      "the level screen said")
+        # F2 is the page's New Game (the browser keeps Ctrl+N): the game left, the title to choose the next.
+        page.wait_for("Module.page.status.screen === 3", 30, "the board")
+        press(page, "F2", "F2", 113)
+        page.wait_for("Module.page.status.screen === 0", 30, "the title after New Game")
+
+    def touch_screen(self, page, x, y):
+        """A finger on screen pixel (x, y), wherever the picture lies in the page."""
+        at = page.eval(f"(() => {{ const b = Module.page.pictureBox(); return [b.left + ({x} + 0.5) * "
+                       f"b.pagePerScreenPixel, b.top + ({y} + 0.5) * b.pagePerScreenPixel]; }})()")
+        page.tap_touch(*at)
+
+    def touch_targets(self, page):
+        """The page's own targets for a finger now shown: [label, left, top, width, height] each."""
+        return page.eval("[...document.querySelectorAll('#touch button')].map(b => { const r = "
+                         "b.getBoundingClientRect(); return [b.textContent, r.left, r.top, r.width, r.height]; })")
+
+    def test_touch_targets_for_a_finger(self):
+        """On a phone, upright and sideways, a menu opened by finger comes again as rows of at least 40 CSS pixels
+        (beside the picture where the screen's shape leaves room there), and a row tapped does what the menu's does;
+        the name is typed on a keyboard of the page's own with keys of that size."""
+        taps = [GAME_BUTTON, ABOUT_ITEM]
+        native = native_shot("about-by-finger", [line for x, y in taps for line in (f"tap {x} {y}", "wait 500")])
+        for width, height, scale in [(360, 780, 3), (780, 360, 3)]:
+            with self.subTest(f"{width} x {height}"):
+                page = self.browser.new_page(width, height, scale)
+                try:
+                    page.goto(self.server.url)
+                    self.wait_started(page)
+                    self.settle(page)
+                    self.touch_screen(page, *GAME_BUTTON)
+                    page.wait_for("Module.page.sheetShown() === 'menu'", 30, "the menu's rows for a finger")
+                    rows = self.touch_targets(page)
+                    self.assertTrue(all(w >= 40 and h >= 40 for _, _, _, w, h in rows), rows)
+                    if width > height:
+                        # Once the finger is lifted the picture keeps to the left of the rows.
+                        page.wait_for("(() => { const b = Module.page.pictureBox(), s = document.getElementById("
+                                      "'touch').getBoundingClientRect(); return b.left + b.width <= s.left + 0.5; })()",
+                                      30, "the rows beside the picture")
+                    about = next(r for r in rows if r[0] == "About")
+                    page.tap_touch(about[1] + about[3] / 2, about[2] + about[4] / 2)
+                    self.wait_rows(page, native, ABOUT_BOX[0], columns=ABOUT_BOX[1], what="the About box")
+                    self.assertFalse(page.eval("Module.page.sheetShown()"), "the rows stayed after the choice")
+                finally:
+                    page.close()
+
+        save, tap = one_pair_game()
+        shots = native_shots("name-by-finger", [
+            ["wait 1000", "shot resumed.png", f"tap {tap[0]} {tap[1]}", "wait 1500", "key tester", "press Return",
+             "wait 500", "shot entered.png"],
+        ], {"save.dat": save})
+        page = self.browser.new_page(360, 780, 3)
+        page.goto(self.server.url)
+        self.wait_started(page)
+        page.eval(f"FS.writeFile('{IN_PAGE}/save.dat', new Uint8Array({list(save)})); Module.quorbleFlush()")
+        self.reload(page)
+        self.wait_rows(page, shots["resumed"], (NAV, H), what="the saved game resumed")
+        self.touch_screen(page, *tap)
+        page.wait_for("Module.page.sheetShown() === 'keyboard'", 30, "the keyboard for a finger")
+        keys = {label: (x + w / 2, y + h / 2) for label, x, y, w, h in self.touch_targets(page)}
+        self.assertTrue(all(w >= 40 and h >= 40 for _, _, _, w, h in self.touch_targets(page)))
+        for key in "tester":
+            page.tap_touch(*keys[key])
+        page.tap_touch(*keys["OK"])
+        self.wait_rows(page, shots["entered"], (NAV, H), what="the table with the name typed by finger")
+        self.assertFalse(page.eval("Module.page.sheetShown()"), "the keyboard stayed after the name entry")
 
     def test_storage_refused(self):
         # As where storage is denied (private browsing, a sandboxed frame): IndexedDB refuses to open.
@@ -499,18 +742,49 @@ class BrowserTest(unittest.TestCase):
         self.assertEqual(page.eval(NOTES.format("storage") + ".length"), 1)
         self.assertEqual(page.eval(NOTES.format("isolation") + ".length"), 0)
 
-    def test_second_tab_is_refused(self):
+    def test_a_second_tab_takes_the_game_over_or_waits(self):
+        """A second tab offers to take the game over and does so cleanly: the first ends its program, stores its
+        files and says where the game went, and the second plays on from them. A tab that waits starts by itself
+        once the one playing closes."""
         first = self.open()
         self.wait_started(first)
+        board = self.a_game_in_progress(first)
         second = self.open()
-        second.wait_for("document.querySelector('#notes p[data-kind=tab]') !== null", 30, "the refusal")
+        second.wait_for(NOTES.format("tab") + ".length === 1", 30, "the offer to take the game over")
         self.assertFalse(second.eval("Module.framesShown > 0"))
-        # The first tab, in front again, plays on.
-        first.send("Page.bringToFront")
-        time.sleep(0.5)
-        shown = first.eval("Module.framesShown")
-        first.click(*CLASSIC)
-        first.wait_for(f"Module.framesShown > {shown}", 30, "the first tab playing on")
+        second.eval(NOTES.format("tab") + "[0].querySelector('button').click()")
+        first.wait_for("!document.getElementById('ended').hidden", 60, "the first tab letting go")
+        self.assertIn("another tab", first.eval("document.getElementById('ended-text').textContent"))
+        self.wait_started(second)
+        self.wait_rows(second, board, (NAV, H), what="the game taken over")
+        # The first tab asks again, and waits: the second closing lets it start by itself.
+        first.eval("window.beforeReload = true; document.getElementById('again').click()")
+        first.wait_for("!window.beforeReload && " + NOTES.format("tab") + ".length === 1", 30, "the waiting tab")
+        second.close()
+        self.wait_started(first)
+        self.wait_rows(first, board, (NAV, H), what="the game, in the tab that waited")
+
+    def test_the_server_sends_precompressed_files(self):
+        """web/serve.py sends the brotli form to a browser that takes it, else gzip, else the file itself, always
+        saying so (Vary), and a file not changed since the browser's copy as such (304)."""
+        site = Path(self.site)
+        for accept, coding, body in [("br", "br", "quorble.wasm.br"), ("gzip, br;q=0", "gzip", "quorble.wasm.gz"),
+                                     ("identity", None, "quorble.wasm"), ("", None, "quorble.wasm")]:
+            with self.subTest(accept or "no Accept-Encoding"):
+                request = urllib.request.Request(self.server.url + "quorble.wasm", headers={"Accept-Encoding": accept})
+                with urllib.request.urlopen(request) as reply:
+                    self.assertEqual(reply.headers.get("Content-Encoding"), coding)
+                    self.assertEqual(reply.headers.get("Content-Type"), "application/wasm")
+                    self.assertEqual(reply.headers.get("Vary"), "Accept-Encoding")
+                    self.assertEqual(reply.headers.get("Cross-Origin-Embedder-Policy"), "require-corp")
+                    self.assertEqual(reply.read(), (site / body).read_bytes())
+                    modified = reply.headers["Last-Modified"]
+        request = urllib.request.Request(self.server.url + "quorble.wasm",
+                                         headers={"Accept-Encoding": "br", "If-Modified-Since": modified})
+        with self.assertRaises(urllib.error.HTTPError) as unchanged:
+            urllib.request.urlopen(request)
+        self.assertEqual(unchanged.exception.code, 304)
+        self.assertEqual(gzip.decompress((site / "quorble.js.gz").read_bytes()), (site / "quorble.js").read_bytes())
 
     def test_host_without_isolation_headers(self):
         plain = Server(self.site, isolate=False)
@@ -552,7 +826,14 @@ class BrowserTest(unittest.TestCase):
         self.addCleanup(watcher.close)
         page = self.open(link, watcher)
         self.wait_started(page)
-        self.wait_rows(page, final, (NAV, H), timeout=120, what="the replay's last picture")
+        # The page says what plays; "+" doubles the pace and "Skip to end" shows the end at once.
+        page.wait_for("Module.page.status && Module.page.status.watching", 30, "the replay under way")
+        self.assertEqual(page.eval("document.getElementById('playing').textContent"), "Replay")
+        page.eval("document.getElementById('faster').click()")
+        page.wait_for("document.getElementById('pace').textContent === '\u00d72'", 30, "the pace doubled")
+        page.eval("document.getElementById('skip').click()")
+        self.wait_rows(page, final, (NAV, H), timeout=60, what="the replay's last picture")
+        page.wait_for("document.getElementById('skip').disabled", 30, "the end of the replay told")
         self.assertEqual(self.device_files(page), [])
         self.assertFalse(page.eval("document.getElementById('notes').hidden === false"))
         # Escape ends the watching, as on the desktop; the page goes on to the game at its plain address.
@@ -580,16 +861,13 @@ class BrowserTest(unittest.TestCase):
                 page.wait_for("runtimeInitialized && (Module.exitCode === 2 || Module.noInitialRun)", 90,
                               "the program to stop")
                 self.assertFalse(page.eval("Module.framesShown > 0"), "a refused replay showed a frame")
+                if what == "an address":
+                    # The refusal leads into the game at the page's plain address.
+                    page.eval("window.beforeLeaving = true; " + NOTES.format("replay") +
+                              "[0].querySelector('button').click()")
+                    page.wait_for("!window.beforeLeaving && location.hash === '' && typeof Module !== 'undefined' "
+                                  "&& Module.framesShown > 0", 90, "the game after the refusal")
                 page.close()
-
-    def test_daily_link_starts_the_board(self):
-        """#daily plays the day's board at once, without the title (the test fixes the device's clock)."""
-        board = native_shot("daily", ["wait 3000"], ("--daily",))
-        page = self.browser.new_page()
-        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": "window.quorbleTestFiles = {};"})
-        page.goto(f"{self.server.url}?args=--clock%20{CLOCK}#daily")
-        self.wait_started(page)
-        self.wait_rows(page, board, (NAV, NAV + 268), what="the daily board")
 
     def open_sized(self, url, width):
         page = self.browser.new_page(width=width)

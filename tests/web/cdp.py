@@ -2,6 +2,7 @@
 --remote-debugging-pipe (messages as JSON, each ended by a NUL byte, on file descriptors 3 and 4) and drives
 one page. Python's standard library only."""
 import base64
+import fcntl
 import json
 import os
 import shutil
@@ -31,8 +32,10 @@ class Browser:
         ]
 
         def fds():
-            os.dup2(to_browser_r, 3)
-            os.dup2(from_browser_w, 4)
+            # Through copies above 4 first: a pipe end that is itself 3 or 4 would stay close-on-exec under dup2.
+            r, w = fcntl.fcntl(to_browser_r, fcntl.F_DUPFD, 10), fcntl.fcntl(from_browser_w, fcntl.F_DUPFD, 10)
+            os.dup2(r, 3)
+            os.dup2(w, 4)
 
         self.proc = subprocess.Popen(args, pass_fds=(), preexec_fn=fds, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, close_fds=False)
@@ -90,13 +93,14 @@ class Browser:
             raise BrowserError(f"{method}: {reply['error']}")
         return reply.get("result", {})
 
-    def new_page(self, width=240, height=320):
+    def new_page(self, width=240, height=320, scale=1):
+        """A page of width x height CSS pixels. At the default one device pixel per CSS pixel the canvas shows the
+        screen at scale 1, pixel for pixel; another `scale` is a phone's or a tablet's (a mobile viewport)."""
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         page = Page(self, target, session)
-        # One CSS pixel per device pixel: the canvas then shows the screen at scale 1, pixel for pixel.
-        page.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": height, "deviceScaleFactor": 1,
-                                                         "mobile": False})
+        page.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": height, "deviceScaleFactor": scale,
+                                                         "mobile": scale != 1})
         return page
 
     def close(self):

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Draws every picture and synthesises every sound cue of Quorble into res/, and the desktop's icons into
-desktop/icons/ (run: /usr/bin/python3 artgen.py)."""
+"""Draws every picture and synthesises every sound cue of Quorble into res/, the desktop's icons into
+desktop/icons/ and the page's larger ones into web/icons/ (run: /usr/bin/python3 artgen.py)."""
 
 import argparse
 import os
@@ -97,6 +97,16 @@ def desktop_icons(desktop):
            lambda p: ff.save_text(svgicon.icon_svg(), p))
 
 
+def web_icons(web):
+    """The installable page's icons beyond the desktop's sizes: 512 pixels, and maskable ones (a launcher may cut
+    them to any shape)."""
+    rgb, alpha = uiart.icon(512)
+    _write(os.path.join(web, "icons", "quorble-512.png"), lambda p: ff.save_png(rgb, alpha, uiart.ICON_EDGE, p))
+    for size in (192, 512):
+        _write(os.path.join(web, "icons", f"quorble-maskable-{size}.png"),
+               lambda p, s=size: ff.save_png(uiart.maskable_icon(s), np.ones((s, s), np.float32), uiart.ICON_EDGE, p))
+
+
 def cues(res):
     for _, fname, make in sounds.CUES:
         tr = make()
@@ -109,10 +119,12 @@ def main():
                     help="resource folder to write into (default: the repository's res/)")
     ap.add_argument("--desktop", default=os.path.normpath(os.path.join(HERE, "..", "..", "desktop")),
                     help="desktop files folder to write the icons into (default: the repository's desktop/)")
-    ap.add_argument("--only", choices=("images", "bitmaps", "sounds", "icons"), help="make one group only")
+    ap.add_argument("--web", default=os.path.normpath(os.path.join(HERE, "..", "..", "web")),
+                    help="page folder to write its icons into (default: the repository's web/)")
+    ap.add_argument("--only", choices=("images", "bitmaps", "sounds", "icons", "web"), help="make one group only")
     args = ap.parse_args()
     groups = {"images": (images, args.res), "bitmaps": (bitmaps, args.res), "sounds": (cues, args.res),
-              "icons": (desktop_icons, args.desktop)}
+              "icons": (desktop_icons, args.desktop), "web": (web_icons, args.web)}
     for name, (fn, folder) in groups.items():
         if args.only in (None, name):
             fn(folder)

@@ -5,7 +5,7 @@ import math
 import numpy as np
 
 from bubbles import draw_bubble, render_frame
-from canvas import FONT_BOLD, Canvas
+from canvas import FONT_BOLD, Canvas, rgb
 
 MENU_BG = (192, 192, 192)  # the classic button-face grey behind toolbar pictures
 
@@ -70,6 +70,19 @@ def icon_parts(size):
     k = size / 32
     return [(24.0 * k, 7.5 * k, 6.8 * k, "green"), (7.5 * k, 24.0 * k, 6.8 * k, "red"),
             (15.5 * k, 15.5 * k, 12.5 * k, "blue")]
+
+
+def maskable_icon(size):
+    """The icon in the middle of an opaque size x size backdrop (the icon's own), small enough (68 %) that its
+    outermost bubble stays inside the circle of 40 % radius that every launcher's mask keeps."""
+    inner = round(size * 0.68)
+    picture, alpha = icon(inner)
+    out = np.empty((size, size, 3), np.float32)
+    out[:] = rgb(ICON_EDGE)
+    at = (size - inner) // 2
+    a = np.clip(alpha, 0.0, 1.0)[..., None]
+    out[at:at + inner, at:at + inner] = picture * a + out[at:at + inner, at:at + inner] * (1.0 - a)
+    return out
 
 
 def icon(size):

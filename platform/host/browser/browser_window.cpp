@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "platform/core/compositor.h"
+#include "platform/core/host.h"
 #include "platform/core/host_window.h"
 #include "platform/core/input.h"
 #include "platform/core/kernel.h"
+#include "platform/core/utf.h"
 #include "platform/core/view.h"
 #include "platform/host/browser/page_events.h"
 #include "platform/system.h"
@@ -62,6 +64,41 @@ bool deviceOver(Kernel* k) {
     return k->programEnded() || k->shuttingDown();
 }
 
+// A JSON string of a menu item's text.
+std::string jsonText(std::u16string_view text) {
+    std::string out = "\"";
+    for (const char c : core::utf16ToUtf8(text)) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The open menus for the page, which shows their rows again for a finger (page_touch.js): JSON, in a buffer of its
+// own that the page frees, so that the menu's thread never waits for the browser's.
+void tellPageMenus(const ShownMenus& menus) {
+    std::string json = "[";
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+        json += m ? ",[" : "[";
+        for (std::size_t i = 0; i < menus[m].size(); ++i) {
+            const ShownMenuItem& item = menus[m][i];
+            json += (i ? ",{" : "{") + std::string("\"text\":") + jsonText(item.text) +
+                    ",\"left\":" + std::to_string(item.screen.left) + ",\"top\":" + std::to_string(item.screen.top) +
+                    ",\"right\":" + std::to_string(item.screen.right) +
+                    ",\"bottom\":" + std::to_string(item.screen.bottom) + ",\"separator\":" +
+                    (item.separator ? "true" : "false") + ",\"popup\":" + (item.popup ? "true" : "false") +
+                    ",\"checked\":" + (item.checked ? "true" : "false") + "}";
+        }
+        json += "]";
+    }
+    json += "]";
+    char* copy = static_cast<char*>(std::malloc(json.size() + 1));
+    if (!copy) return;
+    std::memcpy(copy, json.c_str(), json.size() + 1);
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.quorbleMenus($0); }, copy);
+}
+
 int msToNextMinute() {
     const std::uint64_t t = fileTimeNow() / 10000;
     return int(60000 - t % 60000) + 1;
@@ -95,7 +132,11 @@ namespace {
 class BrowserWindow final : public HostWindow {
 public:
     explicit BrowserWindow(std::function<void()> afterFirstFrame) : afterFirstFrame_(std::move(afterFirstFrame)) {}
-    bool open(std::string&) override { return true; }  // the page's canvas is there before the program starts
+    // The page's canvas is there before the program starts; the page shows the open menus' rows again.
+    bool open(std::string&) override {
+        setMenuWatcher(tellPageMenus);
+        return true;
+    }
     void run(Kernel* kernel) override;
 
 private:
@@ -153,6 +194,17 @@ void BrowserWindow::run(Kernel* k) {
         case web::PageEvent::Visibility:
             // A hidden page may be ended without warning: the program keeps what it must now.
             if (e.code != 0) requestSuspend();
+            return;
+        case web::PageEvent::ScreenTap:
+            // The page's larger copy of what the screen shows (its keyboard, a menu's rows): a tap there.
+            if (!mouseDown_) {
+                const Point p{std::int32_t(e.x), std::int32_t(e.y)};
+                injectStylus(StylusAction::Down, p);
+                injectStylus(StylusAction::Up, p);
+            }
+            return;
+        case web::PageEvent::Close:
+            requestClose();  // as the desktop window's close: the program saves and ends
             return;
         case web::PageEvent::Resize:
             return;
@@ -241,8 +293,9 @@ void BrowserWindow::show(std::int32_t top, std::int32_t bottom) {
         auto* rows = static_cast<std::uint8_t*>(std::malloc(rowBytes * std::size_t(last - first)));
         if (!rows) return;  // needFull_ stays: the whole picture at the next frame
         std::memcpy(rows, staging_.data() + std::size_t(first) * std::size_t(view_.width), rowBytes * std::size_t(last - first));
-        MAIN_THREAD_ASYNC_EM_ASM({ Module.quorbleShowRows($0, $1, $2, $3, $4, $5); }, rows, view_.width, first, last,
-                                 view_.left, needFull_ ? 1 : 0);
+        // A whole picture also tells the page where it lies, for what the page places around it.
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.quorbleShowRows($0, $1, $2, $3, $4, $5, $6, $7, $8); }, rows, view_.width,
+                                 first, last, view_.left, needFull_ ? 1 : 0, view_.top, view_.height, view_.scale);
     }
     needFull_ = false;
 }

@@ -86,6 +86,27 @@ TEST(View, EveryDevicePixelIsAnEvenBlockWithAtMostOneBlendedEdge) {
     EXPECT_EQ(last, v.top + 23);   // row 11 ends at 22.5
 }
 
+TEST(View, AChangeLowOnATallWindowReportsItsOwnRows) {
+    // A phone held upright: the picture sits 450 rows down, so the rows of the menu bar lie below window row
+    // 1440, the picture's height. Only they are written, and only they are reported.
+    const ViewTransform v = fitScreen(1080, 2340);
+    ASSERT_EQ(v.top, 450);
+    ASSERT_EQ(v.height, 1440);
+    core::Scaler scaler;
+    scaler.setView(v);
+    const std::vector<std::uint16_t> screen(std::size_t(ScreenWidth) * ScreenHeight, 0xF800);
+    const std::uint32_t untouched = 0x123456;
+    std::vector<std::uint32_t> out(std::size_t(v.outW) * std::size_t(v.outH), untouched);
+    std::int32_t first = 0, last = 0;
+    scaler.scale(screen.data(), 294, ScreenHeight, reinterpret_cast<std::uint8_t*>(out.data()), v.outW * 4, first, last);
+    EXPECT_EQ(first, v.top + 1323);  // row 294 starts at 294 x 4.5 = 1323
+    EXPECT_EQ(last, v.top + v.height);
+    for (std::int32_t y = v.top; y < v.top + v.height; ++y) {
+        const bool written = y >= first && y < last;
+        EXPECT_EQ(out[std::size_t(y) * std::size_t(v.outW) + std::size_t(v.left)] != untouched, written) << "row " << y;
+    }
+}
+
 TEST(View, TheWindowsWholeScaleFitsTheArea) {
     EXPECT_EQ(core::wholeScaleFitting(1264, 976), 3);   // 1280 x 1024 less decorations
     EXPECT_EQ(core::wholeScaleFitting(1008, 720), 2);   // 1024 x 768
