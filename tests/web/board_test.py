@@ -60,20 +60,6 @@ class BoardTest(unittest.TestCase):
         self.browser = cdp.Browser()
         self.addCleanup(self.browser.close)
 
-    def state(self, page, condition, what, timeout=60):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            text = page.eval("(() => { try { return FS.readFile('/test/out/state.json', { encoding: 'utf8' }); }"
-                             " catch (e) { return null; } })()")
-            try:
-                dump = json.loads(text) if text else None
-            except ValueError:
-                dump = None
-            if dump is not None and condition(dump):
-                return dump
-            time.sleep(0.05)
-        self.fail(f"the game's state never showed {what}")
-
     def click_element(self, page, selector):
         box = page.wait_for(f"(() => {{ const e = document.querySelector({json.dumps(selector)});"
                             " if (!e || e.offsetParent === null) return null; e.scrollIntoView({block: 'center'});"
@@ -96,7 +82,7 @@ class BoardTest(unittest.TestCase):
         return pixels[NAV * width * 4:(NAV + 240) * width * 4]
 
     def play_daily_to_its_end(self, page):
-        first = self.state(page, lambda d: d["state"] == STATE_IDLE, "the daily board")
+        first = page.game_state(lambda d: d["state"] == STATE_IDLE, "the daily board")
         time.sleep(0.5)  # the last frame of the level's start reaches the canvas
         self.first_picture = self.board_picture(page)
         board, moves = first["board"], 0
@@ -107,8 +93,8 @@ class BoardTest(unittest.TestCase):
             moves += 1
             self.assertLess(moves, 400, "the game did not end")
             before = board
-            d = self.state(page, lambda d: d["state"] == STATE_GAME_OVER or
-                           (d["state"] == STATE_IDLE and d["board"] != before), "the board after a move")
+            d = page.game_state(lambda d: d["state"] == STATE_GAME_OVER or
+                                (d["state"] == STATE_IDLE and d["board"] != before), "the board after a move")
             if d["state"] == STATE_GAME_OVER:
                 return first, d
             board = d["board"]

@@ -401,21 +401,21 @@ class BrowserTest(unittest.TestCase):
                   {"source": "window.quorbleTestFiles = " + json.dumps({"script.txt": dumps}) + ";"})
         page.goto(self.server.url + "?args=--script%20script.txt")
         self.wait_started(page)
-        self.game_state(page, lambda d: d["state"] == 256, "the title")
+        page.game_state(lambda d: d["state"] == 256, "the title")
         page.tap_touch(*EXTREME)
-        start = self.game_state(page, lambda d: d["state"] == 1 and d["extremeMode"] == 1, "the Extreme board")
+        start = page.game_state(lambda d: d["state"] == 1 and d["extremeMode"] == 1, "the Extreme board")
         selected, neighbour, swapped, group = find_swap(start["board"])
 
         def touch(cell):
             page.tap_touch(24 * cell[0] + 12, NAV + 24 * cell[1] + 12)
 
         touch(selected)
-        self.game_state(page, lambda d: (d["selCol"], d["selRow"]) == selected, "the selection")
+        page.game_state(lambda d: (d["selCol"], d["selRow"]) == selected, "the selection")
         touch(neighbour)
-        self.game_state(page, lambda d: d["state"] == 1 and d["board"] == swapped, "the swap")
+        page.game_state(lambda d: d["state"] == 1 and d["board"] == swapped, "the swap")
         for _ in range(2):  # the first tap selects, the second pops the group
             touch(group[0])
-        popped = self.game_state(page, lambda d: d["state"] == 1 and d["levelPoints"] > 0, "the pop")
+        popped = page.game_state(lambda d: d["state"] == 1 and d["levelPoints"] > 0, "the pop")
         self.assertEqual(popped["levelPoints"], len(group) * (len(group) - 2))
 
         # Ctrl+Q quits as on the desktop, keeping the game's record in "lastgame.dat".
@@ -436,21 +436,6 @@ class BrowserTest(unittest.TestCase):
                    ("--replay", printed.stdout.strip(), "--speed", "8"), end="press Escape")
         watched = json.loads((out / "final.json").read_text())
         self.assertEqual((watched["board"], watched["levelPoints"]), (popped["board"], popped["levelPoints"]))
-
-    def game_state(self, page, condition, what, timeout=60):
-        """The game's state dump, written by the page's script, once `condition` holds for it."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            text = page.eval("(() => { try { return FS.readFile('/test/out/state.json', { encoding: 'utf8' }); }"
-                             " catch (e) { return null; } })()")
-            try:
-                dump = json.loads(text) if text else None
-            except ValueError:
-                dump = None  # caught while being written
-            if dump is not None and condition(dump):
-                return dump
-            time.sleep(0.1)
-        self.fail(f"the game's state never showed {what}")
 
     def choose_deutsch(self):
         """Game > Language > Deutsch by taps; the menu bar then reads "Spiel" as the native build draws it."""

@@ -155,6 +155,22 @@ class Page:
             time.sleep(0.1)
         raise BrowserError(f"waited {timeout} s for {what or expression}")
 
+    def game_state(self, condition, what, timeout=60):
+        """The game's state dump that a test script's dump command writes in the page's files, once `condition`
+        holds for it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            text = self.eval("(() => { try { return FS.readFile('/test/out/state.json', { encoding: 'utf8' }); }"
+                             " catch (e) { return null; } })()")
+            try:
+                dump = json.loads(text) if text else None
+            except ValueError:
+                dump = None  # caught while being written
+            if dump is not None and condition(dump):
+                return dump
+            time.sleep(0.05)
+        raise BrowserError(f"the game's state never showed {what}")
+
     def mouse(self, kind, x, y):
         self.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left",
                                                "buttons": 1 if kind != "mouseReleased" else 0, "clickCount": 1})
