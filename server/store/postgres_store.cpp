@@ -81,7 +81,8 @@ private:
 class PostgresStore final : public Store {
 public:
     explicit PostgresStore(const std::string& url)
-        : pool_([url] { return std::make_unique<PostgresConnection>(url); }, 32) {
+        : url_(url),
+          pool_([url] { return std::make_unique<PostgresConnection>(url); }, 32) {
         sql::migrate(*pool_.acquire(), sql::Dialect::Postgres);
     }
 
@@ -109,6 +110,9 @@ public:
     }
     void ping() override { pool_.acquire()->run(Stmt::Ping, {}); }
     std::string describe() const override { return "PostgreSQL"; }
+    std::shared_ptr<VersionReader> versionReader(boost::asio::io_context& io, Blocking blocking) override {
+        return openPostgresVersions(url_, io, std::move(blocking));
+    }
 
 private:
     // One transaction on a borrowed connection, committed before it returns; a deadlock or serialization
@@ -135,6 +139,7 @@ private:
         }
     }
 
+    std::string url_;
     sql::Pool pool_;
 };
 
