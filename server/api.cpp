@@ -139,6 +139,38 @@ std::string canonicalAddress(std::string_view text) {
     return {};
 }
 
+// 503 busy: more requests wait for the workers than they take.
+Response busy(Route route) {
+    Response r = refusal(503, "busy", "the server is busy: try again in a moment", route);
+    r.headers.emplace_back("Retry-After", "1");
+    return r;
+}
+
+Response boardAnswer(std::shared_ptr<const std::string> body) {
+    Response r;
+    r.route = Route::Board;
+    r.contentType = "application/json; charset=utf-8";
+    r.sharedBody = std::move(body);
+    r.headers.emplace_back("Cache-Control", "no-cache");
+    r.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    return r;
+}
+
+Response internalError(const char* what, Route route = Route::Other) {
+    std::fprintf(stderr, "quorble-server: internal error: %s\n", what);
+    return refusal(500, "internal", "internal error", route);
+}
+
+constexpr std::string_view BoardsPath = "/api/v1/boards/";
+
+// A target's path and query.
+std::pair<std::string_view, std::string_view> splitTarget(std::string_view target) {
+    const std::size_t question = target.find('?');
+    return {target.substr(0, question),
+            question == std::string_view::npos ? std::string_view() : target.substr(question + 1)};
+}
+
 json entryJson(const Entry& e) {
     return json{{"rank", e.rank},   {"name", e.name}, {"score", e.score},           {"levels", e.levels},
                 {"code", e.code},   {"game", e.gameKey}, {"when", isoTime(e.acceptedAtMs)}};
@@ -163,11 +195,10 @@ Response Api::handle(const Request& request) {
     } catch (const StoreError& e) {
         return storeFailure(e, Route::Other);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "quorble-server: internal error: %s\n", e.what());
+        return internalError(e.what());
     } catch (...) {
-        std::fprintf(stderr, "quorble-server: internal error\n");
+        return internalError("an unknown exception");
     }
-    return refusal(500, "internal", "internal error", Route::Other);
 }
 
 bool Api::quick(const Request& request) const {
@@ -196,12 +227,55 @@ std::string Api::clientAddress(const Request& request) const {
     return client;
 }
 
+void Api::answerLater(const Request& request, const Lent& lent, std::function<void(Response)> answer) {
+    const auto [path, query] = splitTarget(request.target);
+    std::optional<BoardAsk> ask;
+    if (lent.versions != nullptr && (request.method == "GET" || request.method == "HEAD") &&
+        path.substr(0, BoardsPath.size()) == BoardsPath) {
+        const std::string_view rest = path.substr(BoardsPath.size());
+        const std::size_t slash = rest.find('/');
+        if (slash != std::string_view::npos) {
+            auto asked = boardAsk(rest.substr(0, slash), rest.substr(slash + 1), query);
+            if (BoardAsk* a = std::get_if<BoardAsk>(&asked); a != nullptr && !a->around) ask = std::move(*a);
+        }
+    }
+    if (!ask) {
+        // Everything else, refusals of board reads included, is answered as handle() answers it.
+        if (!lent.onWorker([this, &request, answer] { answer(handle(request)); })) answer(busy(Route::Other));
+        return;
+    }
+    const BoardCache::Key key = ask->key;
+    lent.versions->read(key.date, key.extreme, [this, key, onWorker = lent.onWorker, answer = std::move(answer)](
+                                                   std::int64_t version, const StoreError* failure) {
+        Response r;
+        try {
+            if (failure != nullptr) {
+                r = storeFailure(*failure, Route::Board);
+            } else if (std::shared_ptr<const std::string> body = cache_.find(key, version)) {
+                // The version was read after this request came, and before the page that is kept under it.
+                r = boardAnswer(std::move(body));
+            } else if (onWorker([this, key, version, answer] {
+                           Response page;
+                           try {
+                               page = boardPage(key, version);
+                           } catch (const std::exception& e) {
+                               page = internalError(e.what(), Route::Board);
+                           }
+                           answer(std::move(page));
+                       })) {
+                return;
+            } else {
+                r = busy(Route::Board);
+            }
+        } catch (const std::exception& e) {
+            r = internalError(e.what(), Route::Board);
+        }
+        answer(std::move(r));
+    });
+}
+
 Response Api::route(const Request& request) {
-    const std::string_view target = request.target;
-    const std::size_t question = target.find('?');
-    const std::string_view path = target.substr(0, question);
-    const std::string_view query =
-        question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+    const auto [path, query] = splitTarget(request.target);
     const bool get = request.method == "GET" || request.method == "HEAD";
     const auto only = [&](const char* allowed, Route route) {
         Response r = refusal(405, "method", std::string("this call takes ") + allowed + " only", route);
@@ -212,15 +286,17 @@ Response Api::route(const Request& request) {
     if (path == "/api/v1/scores") {
         return request.method == "POST" ? submit(request) : only("POST", Route::Submit);
     }
-    constexpr std::string_view boards = "/api/v1/boards/";
-    if (path.substr(0, boards.size()) == boards) {
-        const std::string_view rest = path.substr(boards.size());
+    if (path.substr(0, BoardsPath.size()) == BoardsPath) {
+        const std::string_view rest = path.substr(BoardsPath.size());
         const std::size_t slash = rest.find('/');
         if (slash == std::string_view::npos) {
             return refusal(404, "no-such-call", "a board is /api/v1/boards/YYYY-MM-DD/classic or extreme",
                            Route::Board);
         }
-        return get ? board(request, rest.substr(0, slash), rest.substr(slash + 1), query) : only("GET", Route::Board);
+        if (!get) return only("GET", Route::Board);
+        auto ask = boardAsk(rest.substr(0, slash), rest.substr(slash + 1), query);
+        if (Response* refused = std::get_if<Response>(&ask)) return std::move(*refused);
+        return board(std::get<BoardAsk>(std::move(ask)));
     }
     if (path == "/api/v1/info") return get ? info() : only("GET", Route::Info);
     if (path == "/health") return get ? health() : only("GET", Route::Health);
@@ -326,52 +402,54 @@ Response Api::submit(const Request& request) {
     return jsonResponse(added ? 201 : 200, answer, Route::Submit);
 }
 
-Response Api::board(const Request&, std::string_view date, std::string_view mode, std::string_view query) {
+std::variant<Api::BoardAsk, Response> Api::boardAsk(std::string_view date, std::string_view mode,
+                                                   std::string_view query) const {
     const std::optional<std::uint32_t> day = parseDate(date);
     if (!day) return refusal(400, "bad-date", "the date must be a calendar date as YYYY-MM-DD", Route::Board);
     if (mode != "classic" && mode != "extreme") {
         return refusal(404, "no-such-board", "the boards are classic and extreme", Route::Board);
     }
-    const bool extreme = mode == "extreme";
     bool ok = true;
     std::int64_t limit = DefaultPage;
     std::int64_t offset = 0;
-    const std::optional<std::string> around = queryValue(query, "around", ok);
+    std::optional<std::string> around = queryValue(query, "around", ok);
     if (!ok || !parseCount(queryValue(query, "limit", ok), 1, MostPage, limit) ||
         !parseCount(queryValue(query, "offset", ok), 0, MostOffset, offset) || !ok) {
         return refusal(400, "bad-query", "limit is 1 to 100 and offset 0 or more", Route::Board);
     }
+    return BoardAsk{BoardCache::Key{*day, mode == "extreme", offset, limit}, std::move(around)};
+}
+
+Response Api::board(BoardAsk ask) {
+    BoardCache::Key& key = ask.key;
     try {
-        if (around) {
-            const std::optional<std::int64_t> rank = store_.rankOf(*day, extreme, *around);
+        if (ask.around) {
+            const std::optional<std::int64_t> rank = store_.rankOf(key.date, key.extreme, *ask.around);
             if (!rank) return refusal(404, "not-on-board", "that name has no entry on this board", Route::Board);
-            offset = std::max<std::int64_t>(0, *rank - 1 - limit / 2);
+            key.offset = std::max<std::int64_t>(0, *rank - 1 - key.limit / 2);
         }
-        const BoardCache::Key key{*day, extreme, offset, limit};
         // A store across the network is asked once for all the reads of one board waiting at that moment.
-        const std::int64_t version =
-            store_.localReads()
-                ? store_.boardVersion(*day, extreme)
-                : cache_.freshVersion(*day, extreme, [&] { return store_.boardVersion(*day, extreme); });
-        std::shared_ptr<const std::string> body = cache_.find(key, version);
-        if (!body) {
-            const BoardPage page = store_.board(*day, extreme, offset, limit);
-            json entries = json::array();
-            for (const Entry& e : page.entries) entries.push_back(entryJson(e));
-            const json answer{{"date", dateText(*day)}, {"board", boardName(extreme)}, {"total", page.total},
-                              {"offset", offset},       {"limit", limit},             {"entries", std::move(entries)}};
-            body = std::make_shared<const std::string>(answer.dump(-1, ' ', false, json::error_handler_t::replace) +
-                                                       '\n');
-            cache_.keep(key, version, body);
-        }
-        Response r;
-        r.route = Route::Board;
-        r.contentType = "application/json; charset=utf-8";
-        r.sharedBody = std::move(body);
-        r.headers.emplace_back("Cache-Control", "no-cache");
-        r.headers.emplace_back("Access-Control-Allow-Origin", "*");
-        r.headers.emplace_back("X-Content-Type-Options", "nosniff");
-        return r;
+        const auto read = [&] { return store_.boardVersion(key.date, key.extreme); };
+        const std::int64_t version = store_.localReads() ? read() : cache_.freshVersion(key.date, key.extreme, read);
+        return boardPage(key, version);
+    } catch (const StoreError& e) {
+        return storeFailure(e, Route::Board);
+    }
+}
+
+Response Api::boardPage(const BoardCache::Key& key, std::int64_t version) {
+    std::shared_ptr<const std::string> body = cache_.find(key, version);
+    if (body) return boardAnswer(std::move(body));
+    try {
+        const BoardPage page = store_.board(key.date, key.extreme, key.offset, key.limit);
+        json entries = json::array();
+        for (const Entry& e : page.entries) entries.push_back(entryJson(e));
+        const json answer{{"date", dateText(key.date)}, {"board", boardName(key.extreme)},
+                          {"total", page.total},        {"offset", key.offset},
+                          {"limit", key.limit},         {"entries", std::move(entries)}};
+        body = std::make_shared<const std::string>(answer.dump(-1, ' ', false, json::error_handler_t::replace) + '\n');
+        cache_.keep(key, version, body);
+        return boardAnswer(std::move(body));
     } catch (const StoreError& e) {
         return storeFailure(e, Route::Board);
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "replay/verify.h"
@@ -31,6 +32,13 @@ struct ApiOptions {
     std::string site;  // the folder of the browser version, or empty
 };
 
+// What the transport lends a request that may wait: its workers, and a reader of the boards' versions that waits
+// on its I/O threads instead.
+struct Lent {
+    Blocking onWorker;
+    VersionReader* versions = nullptr;  // null: the version is read on a worker, with the page
+};
+
 using Verifier = std::function<replay::Verdict(std::string_view code, std::uint32_t today)>;
 // The project's strict verifier (replay/verify.h), which every code the server keeps has passed.
 inline replay::Verdict strictVerifier(std::string_view code, std::uint32_t today) {
@@ -45,14 +53,30 @@ public:
     // Whether `request` is answered in microseconds without waiting on anything (a board read from a local store,
     // the info, the metrics): the transport may answer it on the connection's thread instead of a worker's.
     bool quick(const Request& request) const;
+    // Answers a request that quick() does not take through `answer`, called once from any thread; `request` lives
+    // until then. A board's page (without `around`) is answered when `lent.versions` has read the board's version,
+    // from the cache on that thread, or when the cache lacks the page, on a worker that reads it; anything else is
+    // handle() on a worker. 503 busy when no worker takes it.
+    void answerLater(const Request& request, const Lent& lent, std::function<void(Response)> answer);
     // The address a request counts under: the peer, or when the peer is a trusted proxy, the last address its
     // X-Forwarded-For names that is not a trusted proxy itself.
     std::string clientAddress(const Request& request) const;
 
 private:
+    // A board's page as a request asks for it.
+    struct BoardAsk {
+        BoardCache::Key key;
+        std::optional<std::string> around;  // the page with this name's entry in the middle
+    };
+
     Response route(const Request& request);
     Response submit(const Request& request);
-    Response board(const Request& request, std::string_view date, std::string_view mode, std::string_view query);
+    // The page asked for, or the refusal of a request that asks for none there is.
+    std::variant<BoardAsk, Response> boardAsk(std::string_view date, std::string_view mode,
+                                              std::string_view query) const;
+    Response board(BoardAsk ask);
+    // The page under the board's version `version`, read before it: the cache's, or else the store's (blocking).
+    Response boardPage(const BoardCache::Key& key, std::int64_t version);
     Response info() const;
     Response health();
     Response storeFailure(const StoreError& error, Route route);

@@ -1,5 +1,5 @@
-// The HTTP transport: an acceptor and one coroutine per connection on a few I/O threads, the handler on the worker
-// pool, one log line per request.
+// The HTTP transport: an acceptor and one coroutine per connection on a few I/O threads, the handler there or on
+// the worker pool, one log line per request.
 #include "server/http_server.h"
 
 #include <unistd.h>
@@ -29,36 +29,34 @@ using tcp = asio::ip::tcp;
 
 struct HttpServer::State {
     HttpOptions options;
-    Handler handler;
-    Quick quick;
+    Api& api;
     Metrics& metrics;
     asio::io_context io;
     tcp::acceptor acceptor{io};
     asio::signal_set signals{io, SIGINT, SIGTERM};
     WorkerPool workers;
+    // Before the workers and the I/O context go: its jobs and its socket are theirs.
+    std::shared_ptr<VersionReader> versions;
+    Lent lent;
     std::atomic<std::size_t> connections{0};
 
-    State(const HttpOptions& o, Handler h, Quick q, Metrics& m)
+    State(const HttpOptions& o, Api& a, Store& store, Metrics& m)
         : options(o),
-          handler(std::move(h)),
-          quick(std::move(q)),
+          api(a),
           metrics(m),
           io(int(o.ioThreads)),
-          workers(o.workers, o.mostWaiting) {}
+          workers(o.workers, o.mostWaiting),
+          versions(store.versionReader(io, [this](std::function<void()> job) {
+              return workers.tryPost(std::move(job));
+          })) {
+        lent.onWorker = [this](std::function<void()> job) { return workers.tryPost(std::move(job)); };
+        lent.versions = versions.get();
+    }
 };
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Response busy() {
-    Response r;
-    r.status = 503;
-    r.contentType = "application/json; charset=utf-8";
-    r.body = "{\"error\":\"the server is busy: try again in a moment\",\"refusal\":\"busy\"}\n";
-    r.headers.emplace_back("Retry-After", "1");
-    return r;
-}
 
 Response plainError(int status, const char* refusal, const char* text) {
     Response r;
@@ -68,28 +66,19 @@ Response plainError(int status, const char* refusal, const char* text) {
     return r;
 }
 
-// Runs the handler on the worker pool and resumes the connection's coroutine on its own executor with the answer.
+// Hands the request to the handler's answerLater() and resumes the connection's coroutine on its own executor with
+// the answer, from whichever thread gives it.
 template <class Token>
-auto onWorkers(WorkerPool& pool, std::function<Response()> work, Token&& token) {
-    return asio::async_initiate<Token, void(std::exception_ptr, Response)>(
-        [&pool](auto handler, std::function<Response()> job) {
+auto answerLater(HttpServer::State& s, const Request& request, Token&& token) {
+    return asio::async_initiate<Token, void(Response)>(
+        [&s, &request](auto handler) {
             auto executor = asio::get_associated_executor(handler);
             auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-            const bool queued = pool.tryPost([shared, executor, job = std::move(job)]() {
-                std::exception_ptr error;
-                Response answer;
-                try {
-                    answer = job();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-                asio::post(executor, [shared, error, answer = std::move(answer)]() mutable {
-                    (*shared)(error, std::move(answer));
-                });
+            s.api.answerLater(request, s.lent, [shared, executor](Response answer) {
+                asio::post(executor, [shared, answer = std::move(answer)]() mutable { (*shared)(std::move(answer)); });
             });
-            if (!queued) asio::post(executor, [shared]() mutable { (*shared)(nullptr, busy()); });
         },
-        token, std::move(work));
+        token);
 }
 
 // Control characters and quotes of a request line, as \xNN, so that every request is exactly one line of the log.
@@ -235,11 +224,10 @@ asio::awaitable<void> session(tcp::socket socket, HttpServer::State& s) {
             request.ifModifiedSince = std::string(req[http::field::if_modified_since]);
             request.body = std::move(req.body());
             try {
-                if (s.quick && s.quick(request)) {
-                    answer = s.handler(request);
+                if (s.api.quick(request)) {
+                    answer = s.api.handle(request);
                 } else {
-                    answer = co_await onWorkers(
-                        s.workers, [&s, &request] { return s.handler(request); }, asio::use_awaitable);
+                    answer = co_await answerLater(s, request, asio::use_awaitable);
                 }
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "quorble-server: internal error: %s\n", e.what());
@@ -284,8 +272,8 @@ asio::awaitable<void> acceptLoop(HttpServer::State& s) {
 
 }  // namespace
 
-HttpServer::HttpServer(const HttpOptions& options, Handler handler, Quick quick, Metrics& metrics)
-    : state_(std::make_unique<State>(options, std::move(handler), std::move(quick), metrics)) {
+HttpServer::HttpServer(const HttpOptions& options, Api& api, Store& store, Metrics& metrics)
+    : state_(std::make_unique<State>(options, api, store, metrics)) {
     beast::error_code ec;
     const asio::ip::address address = asio::ip::make_address(options.host, ec);
     if (ec) throw std::runtime_error("'" + options.host + "' is not an IP address");

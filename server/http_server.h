@@ -1,6 +1,7 @@
-// HTTP/1.1 over Boost.Beast: a few threads carry every connection asynchronously, and each request's handler runs
-// on the worker pool. Bounds: headers 16 KiB, bodies MaxBodyBytes (refused from their Content-Length before they
-// are read), 15 s to send a whole request, connections at most `mostConnections`.
+// HTTP/1.1 over Boost.Beast: a few threads carry every connection asynchronously; the handler (api.h) answers on
+// them what waits for nothing or only for PostgreSQL's boards' versions, and on the worker pool the rest. Bounds:
+// headers 16 KiB, bodies MaxBodyBytes (refused from their Content-Length before they are read), 15 s to send a whole
+// request, connections at most `mostConnections`.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "server/api.h"
 #include "server/http.h"
 #include "server/metrics.h"
+#include "server/store/store.h"
 
 namespace server {
 
@@ -26,11 +29,9 @@ struct HttpOptions {
 
 class HttpServer {
 public:
-    using Handler = std::function<Response(const Request&)>;
-    // Whether a request may be answered on the connection's own thread (it waits for nothing).
-    using Quick = std::function<bool(const Request&)>;
-    // Binds at once; throws std::runtime_error with a message when it cannot.
-    HttpServer(const HttpOptions& options, Handler handler, Quick quick, Metrics& metrics);
+    // Binds at once; throws std::runtime_error with a message when it cannot. The store lends a reader of boards'
+    // versions on the server's threads when it has one.
+    HttpServer(const HttpOptions& options, Api& api, Store& store, Metrics& metrics);
     ~HttpServer();
     // "http://HOST:PORT/" as bound (the port chosen by the system when 0 was asked for).
     std::string address() const;

@@ -61,9 +61,7 @@ int main(int argc, char** argv) {
         http.workers = 4 * http.ioThreads;
         http.logRequests = !options.quiet;
         http.requestSeconds = options.requestSeconds;
-        HttpServer server(
-            http, [&api](const Request& r) { return api.handle(r); }, [&api](const Request& r) { return api.quick(r); },
-            metrics);
+        HttpServer server(http, api, *store, metrics);
         std::printf("quorble-server: serving %s (%s%s%s)\n", server.address().c_str(), store->describe().c_str(),
                     options.site.empty() ? "" : "; site ", options.site.c_str());
         std::fflush(stdout);

@@ -1,12 +1,9 @@
 // The store for more than one machine: PostgreSQL through libpq. Each thread borrows a connection of the pool,
 // whose statements are prepared when it connects; a connection that fails is dropped and the next borrower
 // connects again, so the server comes back by itself when the database does.
-#include <libpq-fe.h>
-
-#include <cstring>
 #include <string>
 
-#include "server/store/sql.h"
+#include "server/store/libpq.h"
 #include "server/store/stores.h"
 
 namespace server {
@@ -15,46 +12,12 @@ namespace {
 
 using sql::Stmt;
 
-// ?1 ?2 ... as $1 $2 ...; the texts hold no question mark of their own.
-std::string postgresText(const char* text) {
-    std::string out(text);
-    for (char& ch : out) {
-        if (ch == '?') ch = '$';
-    }
-    return out;
-}
-
-std::string statementName(std::size_t index) {
-    std::string name = std::to_string(index);
-    name.insert(name.begin(), 'q');
-    return name;
-}
-
-std::string firstLine(const char* message) {
-    std::string text = message != nullptr ? message : "";
-    const std::size_t end = text.find('\n');
-    return end == std::string::npos ? text : text.substr(0, end);
-}
-
 class PostgresConnection final : public sql::Connection {
 public:
-    explicit PostgresConnection(const std::string& url) {
-        // The URL's own settings come after these and win over them.
-        const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-        const char* values[] = {"5", "quorble-server", url.c_str(), nullptr};
-        conn_ = PQconnectdbParams(keywords, values, 1);
-        if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
-            const std::string why = firstLine(conn_ != nullptr ? PQerrorMessage(conn_) : "out of memory");
-            PQfinish(conn_);
-            throw StoreError(StoreError::Kind::Unavailable, "cannot connect to PostgreSQL: " + why);
-        }
-        // A statement that hangs (a lock held elsewhere) fails instead of holding a thread for good.
-        execute("SET statement_timeout = '10s'");
-    }
-    ~PostgresConnection() override { PQfinish(conn_); }
+    explicit PostgresConnection(const std::string& url) : conn_(pg::connect(url)) {}
 
     void execute(const std::string& text) override {
-        PGresult* r = PQexec(conn_, text.c_str());
+        PGresult* r = PQexec(conn_.get(), text.c_str());
         check(r, "statement failed");
         PQclear(r);
     }
@@ -72,15 +35,16 @@ public:
         std::vector<const char*> values;
         values.reserve(texts.size());
         for (const std::string& t : texts) values.push_back(t.c_str());
-        const std::string name = statementName(std::size_t(stmt));
+        const std::string name = pg::statementName(stmt);
         // Prepared at first use: the first connection runs the migrations before the tables exist.
         if (!prepared_[std::size_t(stmt)]) {
-            check(PQprepare(conn_, name.c_str(), postgresText(sql::statementText(stmt)).c_str(), 0, nullptr),
-                  "cannot prepare a statement", true);
+            PGresult* r = PQprepare(conn_.get(), name.c_str(), pg::statementText(stmt).c_str(), 0, nullptr);
+            check(r, "cannot prepare a statement");
+            PQclear(r);
             prepared_[std::size_t(stmt)] = true;
         }
-        PGresult* r = PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                     nullptr, 0);
+        PGresult* r = PQexecPrepared(conn_.get(), name.c_str(), static_cast<int>(values.size()), values.data(),
+                                     nullptr, nullptr, 0);
         check(r, "statement failed");
         sql::Rows rows;
         const int n = PQntuples(r);
@@ -97,35 +61,19 @@ public:
         return rows;
     }
 
-    bool usable() const override { return PQstatus(conn_) == CONNECTION_OK && !broken_; }
+    bool usable() const override { return PQstatus(conn_.get()) == CONNECTION_OK && !broken_; }
 
 private:
-    // Throws for a failed result (and frees it): a lost connection or a server going away is Unavailable, a full
-    // disk Full, anything else Internal. `clear` frees a result that succeeded too.
-    void check(PGresult* r, const char* doing, bool clear = false) {
+    // Throws for a failed result, and frees it.
+    void check(PGresult* r, const char* doing) {
         const ExecStatusType status = r != nullptr ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-            if (clear) PQclear(r);
-            return;
-        }
-        const char* state = r != nullptr ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
-        const std::string what = std::string(doing) + ": " + firstLine(PQerrorMessage(conn_));
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        const StoreError e = pg::failure(conn_.get(), r, doing, broken_);
         PQclear(r);
-        const std::string code = state != nullptr ? state : "";
-        StoreError::Kind kind = StoreError::Kind::Internal;
-        if (PQstatus(conn_) != CONNECTION_OK || code.empty() || code.rfind("08", 0) == 0 ||
-            code.rfind("57P", 0) == 0 || code == "53300" || code == "57014") {
-            kind = StoreError::Kind::Unavailable;  // the connection, a shutdown, too many clients, a timeout
-            broken_ = true;
-        } else if (code == "53100") {
-            kind = StoreError::Kind::Full;
-        } else if (code == "40001" || code == "40P01") {
-            kind = StoreError::Kind::Unavailable;  // a serialization failure or deadlock: tried again
-        }
-        throw StoreError(kind, what + (code.empty() ? "" : " (" + code + ")"));
+        throw e;
     }
 
-    PGconn* conn_ = nullptr;
+    pg::Conn conn_;
     bool broken_ = false;
     bool prepared_[std::size_t(Stmt::Count_)] = {};
 };
@@ -133,7 +81,8 @@ private:
 class PostgresStore final : public Store {
 public:
     explicit PostgresStore(const std::string& url)
-        : pool_([url] { return std::make_unique<PostgresConnection>(url); }, 32) {
+        : url_(url),
+          pool_([url] { return std::make_unique<PostgresConnection>(url); }, 32) {
         sql::migrate(*pool_.acquire(), sql::Dialect::Postgres);
     }
 
@@ -161,6 +110,9 @@ public:
     }
     void ping() override { pool_.acquire()->run(Stmt::Ping, {}); }
     std::string describe() const override { return "PostgreSQL"; }
+    std::shared_ptr<VersionReader> versionReader(boost::asio::io_context& io, Blocking blocking) override {
+        return openPostgresVersions(url_, io, std::move(blocking));
+    }
 
 private:
     // One transaction on a borrowed connection, committed before it returns; a deadlock or serialization
@@ -187,6 +139,7 @@ private:
         }
     }
 
+    std::string url_;
     sql::Pool pool_;
 };
 

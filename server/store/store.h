@@ -2,11 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace server {
 
@@ -76,6 +81,22 @@ private:
     Kind kind_;
 };
 
+// Boards' versions read without a thread waiting for the database's answer (a store across the network), on the
+// threads of an I/O context.
+class VersionReader {
+public:
+    // The version, or the failure (and then the version is 0).
+    using Done = std::function<void(std::int64_t version, const StoreError* failure)>;
+    virtual ~VersionReader() = default;
+    // Returns at once, from any thread. `done` is called once, on one of the I/O context's threads, with what a
+    // query of the board's version sent after this call found; reads of one board asked for together share one.
+    // When the I/O context stops first, `done` goes with it uncalled.
+    virtual void read(std::uint32_t date, bool extreme, Done done) = 0;
+};
+
+// Runs a job on a thread that may block (a worker); false, and the job dropped, when none takes it now.
+using Blocking = std::function<bool(std::function<void()>)>;
+
 // Every method may be called from any thread at once; each change is one transaction, committed (to disk, for
 // SQLite) before the method returns. Throws StoreError.
 class Store {
@@ -98,6 +119,11 @@ public:
     // True when reads answer from this machine in microseconds (SQLite's file in the page cache), so that a read
     // may be answered on the connection's own thread; false when each read waits for another server.
     virtual bool localReads() const { return false; }
+    // For a store whose reads wait for another server: a reader of boards' versions that waits on `io`'s threads
+    // and connects on `blocking`'s. Null when boardVersion() is as quick (localReads()).
+    virtual std::shared_ptr<VersionReader> versionReader(boost::asio::io_context& /*io*/, Blocking /*blocking*/) {
+        return nullptr;
+    }
 };
 
 // Opens `where` (a file name for SQLite, a postgresql:// or postgres:// URL for PostgreSQL) and brings its schema

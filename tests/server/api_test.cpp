@@ -1,8 +1,10 @@
 // The handler with a verifier whose verdicts the test chooses: which days are taken, the client's address behind a
-// proxy, the board cache across processes, and the answers when the store fails.
+// proxy, the board cache across processes, board reads answered after an asynchronous version read, and the
+// answers when the store fails.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -152,6 +154,84 @@ TEST_F(ApiTest, TwoProcessesOnOneStoreServeOneBoard) {
     store->hide({HideRequest::What::Name, "Bob", true});  // the operator's command, a third process
     EXPECT_EQ(body(first.handle(get(board)))["entries"][0]["name"], "Alice");
     EXPECT_EQ(body(second.handle(get(board)))["entries"][0]["name"], "Alice");
+}
+
+TEST_F(ApiTest, ABoardReadAnswersAfterItsVersionFromTheCacheOrAWorker) {
+    // A reader of versions whose reads the test answers, and workers that run when the test says.
+    struct HeldReader final : VersionReader {
+        std::vector<Done> asked;
+        void read(std::uint32_t, bool, Done done) override { asked.push_back(std::move(done)); }
+    } reader;
+    std::vector<std::function<void()>> jobs;
+    bool workersFree = true;
+    const Lent lent{[&](std::function<void()> job) {
+                        if (workersFree) jobs.push_back(std::move(job));
+                        return workersFree;
+                    },
+                    &reader};
+    const auto runJobs = [&] {
+        for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i]();
+        jobs.clear();
+    };
+    Api a = api();
+    ASSERT_EQ(a.handle(post("daily:20240102:100", "Alice")).status, 201);
+    const std::int64_t version = store->boardVersion(20240102, false);
+    std::vector<Response> answers;
+    const Request read = get("/api/v1/boards/2024-01-02/classic");
+    const auto ask = [&](const Request& r) {
+        a.answerLater(r, lent, [&](Response answer) { answers.push_back(std::move(answer)); });
+    };
+
+    ask(read);
+    ASSERT_EQ(reader.asked.size(), 1u);
+    EXPECT_TRUE(answers.empty() && jobs.empty()) << "answered before its version";
+    reader.asked.back()(version, nullptr);
+    EXPECT_EQ(jobs.size(), 1u) << "a page the cache lacks is read on a worker";
+    runJobs();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(body(answers[0])["entries"][0]["name"], "Alice");
+
+    ask(read);
+    reader.asked.back()(version, nullptr);
+    ASSERT_EQ(answers.size(), 2u) << "the same version is the kept page, at once";
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(answers[1].sharedBody, answers[0].sharedBody);
+
+    // Another process changed the board: the next version the reader finds is another page.
+    ASSERT_EQ(a.handle(post("daily:20240102:300", "Bob", "bbbbbbbbbbbbbbbbbbbbbbbbbbbb")).status, 201);
+    ask(read);
+    reader.asked.back()(store->boardVersion(20240102, false), nullptr);
+    runJobs();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(body(answers[2])["entries"][0]["name"], "Bob");
+
+    const StoreError gone(StoreError::Kind::Unavailable, "connection to server on socket /secret/path failed");
+    ask(read);
+    reader.asked.back()(0, &gone);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[3].status, 503);
+    EXPECT_EQ(answers[3].text().find("secret"), std::string::npos);
+
+    workersFree = false;
+    const Request other = get("/api/v1/boards/2024-01-02/classic?limit=5");
+    ask(other);
+    reader.asked.back()(store->boardVersion(20240102, false), nullptr);
+    ASSERT_EQ(answers.size(), 5u);
+    EXPECT_EQ(body(answers[4])["refusal"], "busy");
+    workersFree = true;
+
+    // A name's place needs its rank, and the rest is not a board's page: handle() on a worker, without the reader.
+    const std::size_t reads = reader.asked.size();
+    const Request around = get("/api/v1/boards/2024-01-02/classic?around=Alice");
+    const Request refused = get("/api/v1/boards/2024-02-30/classic");
+    const Request submit = post("daily:20240102:500", "Carol", "cccccccccccccccccccccccccccc");
+    for (const Request* r : {&around, &refused, &submit}) ask(*r);
+    EXPECT_EQ(reader.asked.size(), reads);
+    runJobs();
+    ASSERT_EQ(answers.size(), 8u);
+    EXPECT_EQ(body(answers[5])["entries"][1]["name"], "Alice");
+    EXPECT_EQ(answers[6].status, 400);
+    EXPECT_EQ(answers[7].status, 201);
 }
 
 TEST_F(ApiTest, TheClientBehindATrustedProxy) {

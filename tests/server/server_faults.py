@@ -17,6 +17,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from pg_proxy import HoldingProxy  # noqa: E402
 from server_run import TODAY, Server, codes, key_of, wait_until  # noqa: E402
 from with_postgres import Postgres  # noqa: E402
 
@@ -112,6 +113,31 @@ class Faults(unittest.TestCase):
             wait_until(lambda: server.request("GET", "/health")[0] == 200, 30, "the server's recovery")
             self.assertEqual(server.submit(self.games[1], "During", key_of("During"))[0], 201)
             self.assertEqual([e["name"] for e in server.board()["entries"]].count("Before"), 1)
+
+    def test_the_connection_to_postgres_lost_under_a_read(self):
+        # The read waiting for its board's version fails (503), and the next one connects anew: no restart. Cut, the
+        # connection fails at once; silent (a database that stops answering), when the query has waited 15 s.
+        for case in ("cut", "silent"):
+            with self.subTest(case), Postgres() as pg, concurrent.futures.ThreadPoolExecutor(1) as pool:
+                proxy = HoldingProxy(pg)
+                self.addCleanup(proxy.close)
+                server = self.start(proxy.url)
+                self.assertEqual(server.submit(self.games[0], "Before", key_of("Before"))[0], 201)
+                self.assertEqual(server.board()["total"], 1)
+                proxy.hold()
+                sent = proxy.sent
+                waiting = pool.submit(server.board)
+                wait_until(lambda: proxy.sent > sent, 30, "the read's version query")
+                if case == "cut":
+                    proxy.cut()
+                status, answer = waiting.result(30)
+                self.assertEqual((status, answer["refusal"]), (503, "unavailable"))
+                proxy.release()
+                self.assertEqual(server.board()["total"], 1)
+                # Cut, the pool's connections were cut too: each fails once before it is dropped.
+                wait_until(lambda: server.request("GET", "/health")[0] == 200, 30, "the pool's recovery")
+                self.assertEqual(server.submit(self.games[1], "After", key_of("After"))[0], 201)
+                self.assertEqual(server.board()["total"], 2)
 
     def test_full_disk_sqlite(self):
         # A file system of 512 KiB of its own, mounted in a mount namespace that only the server sees; the server's

@@ -10,11 +10,13 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from server_run import KEY, TODAY, Server, codes, key_of  # noqa: E402
+from pg_proxy import HoldingProxy  # noqa: E402
+from server_run import KEY, TODAY, Server, codes, key_of, wait_until  # noqa: E402
 from with_postgres import Postgres  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
@@ -192,6 +194,35 @@ class TwoProcessesOnePostgres(unittest.TestCase):
             finally:
                 for s in servers:
                     s.stop()
+
+    def test_a_read_is_answered_by_a_version_query_sent_after_it_came(self):
+        # The reading server reaches the database through a proxy that holds its answers back: a version query
+        # under way when a submit is acknowledged elsewhere may have read the board before the submit, and a read
+        # that comes after the acknowledgement must not be answered by it.
+        names = lambda board: [e["name"] for e in board["entries"]]
+        with Postgres() as pg, concurrent.futures.ThreadPoolExecutor(2) as pool:
+            proxy = HoldingProxy(pg)
+            self.addCleanup(proxy.close)
+            out = Path(ARGS.out)
+            writer = Server(ARGS.server, pg.url, out, "--submits-per-minute", "0", "--quiet")
+            self.addCleanup(writer.stop)
+            reader = Server(ARGS.server, proxy.url, out, "--submits-per-minute", "0", "--quiet")
+            self.addCleanup(reader.stop)
+            first, second = codes(ARGS.codes, "daily", "classic", DAY, 2, 1000)
+            self.assertEqual(writer.submit(first, "First", key_of("First"))[0], 201)
+            self.assertEqual(names(reader.board()), ["First"], "the reader's page, kept under its version")
+            proxy.hold()
+            sent = proxy.sent
+            early = pool.submit(reader.board)
+            wait_until(lambda: proxy.sent > sent, 30, "the early read's version query")
+            self.assertEqual(writer.submit(second, "Second", key_of("Second"))[0], 201)
+            late = pool.submit(reader.board)
+            time.sleep(0.5)
+            self.assertFalse(late.done(), "the late read was answered without a word from the database")
+            proxy.release()
+            self.assertIsInstance(early.result(30), dict, "the early read failed")
+            self.assertEqual(sorted(names(late.result(30))), ["First", "Second"],
+                             "the late read was told the board as it was before it came")
 
 
 class DesktopSubmit(unittest.TestCase):
