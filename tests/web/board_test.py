@@ -16,6 +16,7 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(HERE))
 sys.path.insert(0, str(ROOT / "tests" / "server"))
+import browser_test  # noqa: E402
 import cdp  # noqa: E402
 from server_run import Server, codes, key_of  # noqa: E402
 
@@ -28,26 +29,9 @@ ARGS = None
 
 def smallest_group(board):
     """The cell of a smallest Classic group (two or more of a colour): popping small groups ends a game soon."""
-    seen = set()
-    best = None
-    for start in range(100):
-        colour = board[start]
-        if colour < 0 or colour > 4 or start in seen:
-            continue
-        group, stack = [], [start]
-        seen.add(start)
-        while stack:
-            i = stack.pop()
-            group.append(i)
-            col, row = divmod(i, 10)
-            for c, r in ((col + 1, row), (col - 1, row), (col, row + 1), (col, row - 1)):
-                j = c * 10 + r
-                if 0 <= c < 10 and 0 <= r < 10 and j not in seen and board[j] == colour:
-                    seen.add(j)
-                    stack.append(j)
-        if len(group) >= 2 and (best is None or len(group) < len(best)):
-            best = group
-    return divmod(best[0], 10) if best else None
+    groups = sorted({tuple(browser_test.group_of(board, col, row)) for col in range(10) for row in range(10)})
+    small = [group for group in groups if len(group) >= 2]
+    return min(small, key=len)[0] if small else None
 
 
 class BoardTest(unittest.TestCase):
